@@ -1,0 +1,30 @@
+#pragma once
+// DOS 8.3 names for host directory entries. A host name that is a valid 8.3
+// name once upper-cased shows as that; any other gets a unique short alias
+// (BASE~N.EXT), so that every entry can be reached by a DOS name.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct DosDirEntry {
+  std::string dos_name;  // as DOS shows it, upper case
+  std::string host_name;
+  bool is_directory = false;
+};
+
+// The upper-cased name when it is a valid 8.3 name, else nothing.
+std::optional<std::string> ValidDosName(std::string_view name);
+
+// Every entry of a host directory with its DOS name, in host byte order.
+std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir);
+
+// The entry of host_dir whose DOS name is dos_name (any case).
+std::optional<DosDirEntry> FindDosEntry(const std::filesystem::path& host_dir,
+                                        std::string_view dos_name);
+
+}  // namespace pc

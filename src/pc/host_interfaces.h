@@ -1,0 +1,66 @@
+#pragma once
+// What the virtual PC needs from the real world, each behind a narrow interface.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "pc/clock.h"
+
+namespace pc {
+
+class VgaSurface;
+
+// One key as the BIOS keyboard buffer holds it: a character code and a scan
+// code. Extended keys have character code 0.
+struct KeyStroke {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+};
+
+// Shows the screen (a window), or keeps it to itself (headless).
+class VideoSink {
+ public:
+  virtual ~VideoSink() = default;
+  virtual void present(const VgaSurface& surface) = 0;
+};
+
+// Receives one finished trace line at a time.
+class TraceSink {
+ public:
+  virtual ~TraceSink() = default;
+  virtual void write_line(std::string_view line) = 0;
+};
+
+// Writes the screen as an image file.
+class ScreenshotWriter {
+ public:
+  virtual ~ScreenshotWriter() = default;
+  virtual void write(const VgaSurface& surface, const std::filesystem::path& path) = 0;
+};
+
+// What an input source may do to the machine.
+class InputContext {
+ public:
+  virtual ~InputContext() = default;
+  virtual Cycles now() const = 0;
+  // No key is waiting in the BIOS keyboard buffer.
+  virtual bool keyboard_idle() const = 0;
+  virtual void press_key(KeyStroke key) = 0;
+  // Ctrl-Break, Ctrl-C and closing the window all come here.
+  virtual void press_break() = 0;
+  virtual void save_screenshot(const std::filesystem::path& path) = 0;
+};
+
+// A keyboard: the window, or a key script.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // at_keyboard: the program is polling or reading the keyboard right now.
+  virtual void poll(InputContext& ctx, bool at_keyboard) = 0;
+  // Emulated time of the next thing it will do, for the virtual clock.
+  virtual std::optional<Cycles> next_due(const InputContext& ctx) const = 0;
+};
+
+}  // namespace pc

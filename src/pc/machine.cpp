@@ -1,0 +1,215 @@
+#include "pc/machine.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace pc {
+namespace {
+
+Machine* g_current = nullptr;
+
+constexpr auto kRealPollInterval = std::chrono::milliseconds(1);
+constexpr auto kPresentInterval = std::chrono::milliseconds(16);
+
+void WriteProcessStdout(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+Machine::Machine(const MachineConfig& config, MachineHost host)
+    : config_(config),
+      host_(std::move(host)),
+      clock_(config.clock),
+      pit_(clock_, ports_),
+      pic_(ports_),
+      system_port_(clock_, ports_),
+      cpu_(config.cpu),
+      video_bios_(config.machine),
+      drives_(config),
+      far_heap_(config.far_heap_bytes),
+      trace_(clock_, host_.trace) {
+  vectors_[0x08] = &Machine::BiosTimerHandler;
+  vectors_[0x23] = &Machine::DosBreakHandler;
+  video_bios_.set_mode(video_bios_.start_mode());
+
+  // DOS puts the full program path in the argument vector. One that DOS
+  // could not hold (too long, or outside every drive) is reached through a
+  // substituted drive, as SUBST would.
+  const std::filesystem::path exe = config.program_path;
+  std::optional<std::string> dos_path = drives_.dos_path_of(exe);
+  if (!dos_path || dos_path->size() > 79) {
+    const int drive = drives_.substitute(exe.parent_path());
+    if (drive != 0) dos_path = drives_.dos_path_of(exe);
+  }
+  dos_program_path_ = dos_path.value_or(exe.filename().string());
+  g_current = this;
+}
+
+Machine::~Machine() {
+  if (g_current == this) g_current = nullptr;
+}
+
+Machine& Machine::current() {
+  if (g_current == nullptr) throw std::logic_error("no virtual PC is running");
+  return *g_current;
+}
+
+bool Machine::has_current() { return g_current != nullptr; }
+
+void Machine::set_vector(std::uint8_t number, InterruptHandler handler) {
+  vectors_[number] = handler;
+  trace_.event("vector", number);
+}
+
+void Machine::set_video_mode(std::uint8_t mode) {
+  video_bios_.set_mode(mode);
+  vga_.reset();
+  teletype_.reset();
+}
+
+void Machine::write_stdout(std::string_view text) {
+  (host_.write_stdout != nullptr ? host_.write_stdout : &WriteProcessStdout)(text);
+  teletype_.write(vga_, text, 15);
+}
+
+void Machine::save_screenshot(const std::filesystem::path& path) {
+  if (host_.screenshots != nullptr) host_.screenshots->write(vga_, path);
+}
+
+void Machine::bus_cycle() {
+  if (clock_.mode() == ClockMode::kVirtual) clock_.advance_by(1);
+}
+
+void Machine::sync() {
+  if (in_hardware_interrupt_) return;
+  clock_.follow_real();
+  if (clock_.mode() == ClockMode::kReal) {
+    const auto host_now = std::chrono::steady_clock::now();
+    if (host_now - last_poll_ >= kRealPollInterval) {
+      last_poll_ = host_now;
+      poll_inputs(false);
+    }
+    present_if_due();
+  }
+  deliver_due();
+}
+
+void Machine::idle_point() {
+  sync();
+  poll_inputs(true);
+  deliver_due();
+  if (!keyboard_.empty() || break_pending_) return;
+
+  const std::optional<Cycles> next = next_event();
+  if (clock_.mode() == ClockMode::kVirtual) {
+    if (next) {
+      clock_.advance_to(*next);
+    } else {
+      // Nothing will ever happen on its own: wait for the host (a window).
+      present();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } else {
+    present_if_due();
+    clock_.sleep_until(next.value_or(clock_.now() + kFastTickCycles),
+                       std::chrono::microseconds(2000));
+  }
+  sync();
+  poll_inputs(true);
+  deliver_due();
+}
+
+std::optional<Cycles> Machine::next_event() const {
+  std::optional<Cycles> next;
+  const auto consider = [&next](Cycles t) {
+    if (!next || t < *next) next = t;
+  };
+  if (cpu_.interrupts_enabled() && !pic_.irq0_in_service()) {
+    consider(pending_irq0_.value_or(pit_.next_irq0()));
+  }
+  for (const InputSource* input : host_.inputs) {
+    if (const auto due = input->next_due(*this)) consider(*due);
+  }
+  return next;
+}
+
+void Machine::poll_inputs(bool at_keyboard) {
+  for (InputSource* input : host_.inputs) input->poll(*this, at_keyboard);
+}
+
+void Machine::deliver_due() {
+  if (in_hardware_interrupt_) return;
+  for (;;) {
+    if (!pending_irq0_ && pit_.next_irq0() <= clock_.now()) {
+      pending_irq0_ = pit_.next_irq0();
+      pit_.advance_irq0();
+    }
+    if (pending_irq0_ && cpu_.interrupts_enabled() && !pic_.irq0_in_service()) {
+      const Cycles due = *pending_irq0_;
+      pending_irq0_.reset();
+      deliver_irq0(due);
+      continue;
+    }
+    // A request that cannot be taken yet stays latched; further terminal
+    // counts meanwhile are lost, as on a real 8259.
+    while (pending_irq0_ && pit_.next_irq0() <= clock_.now()) pit_.advance_irq0();
+    break;
+  }
+  // DOS takes Ctrl-Break at its next chance; the handler runs in the main
+  // flow, so the timer keeps ticking while it works.
+  if (break_pending_ && !in_break_) {
+    break_pending_ = false;
+    in_break_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{in_break_};
+    vectors_[0x23]();
+  }
+}
+
+void Machine::deliver_irq0(Cycles due) {
+  pic_.begin_irq0();
+  in_hardware_interrupt_ = true;
+  clock_.set_event_time(due);
+  struct Reset {
+    Machine& m;
+    ~Reset() {
+      m.in_hardware_interrupt_ = false;
+      m.clock_.set_event_time(std::nullopt);
+    }
+  } reset{*this};
+  // The CPU clears IF on entry and IRET restores it.
+  const bool interrupts_were_enabled = cpu_.interrupts_enabled();
+  cpu_.set_interrupts_enabled(false);
+  vectors_[0x08]();
+  cpu_.set_interrupts_enabled(interrupts_were_enabled);
+}
+
+void Machine::present() {
+  if (host_.video == nullptr || vga_.generation() == presented_generation_) return;
+  presented_generation_ = vga_.generation();
+  last_present_ = std::chrono::steady_clock::now();
+  host_.video->present(vga_);
+}
+
+void Machine::present_if_due() {
+  if (std::chrono::steady_clock::now() - last_present_ >= kPresentInterval) present();
+}
+
+// The BIOS's own interrupt 8 handler: counts the time of day and
+// acknowledges the interrupt.
+void Machine::BiosTimerHandler() {
+  Machine& m = current();
+  ++m.bios_ticks_;
+  if (m.bios_ticks_ >= 0x1800B0) m.bios_ticks_ = 0;  // midnight
+  m.pic_.end_of_interrupt();
+}
+
+// DOS's own Ctrl-Break handler ends the program.
+void Machine::DosBreakHandler() { throw ProcessExit{0}; }
+
+}  // namespace pc

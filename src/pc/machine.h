@@ -1,0 +1,153 @@
+#pragma once
+// The virtual PC: its devices, its services and the delivery of interrupts.
+// The program reaches it through the free functions of the service headers
+// (ports.h, cpu.h, interrupts.h, bios.h, conio.h, dos.h, far_heap.h and the
+// Gfx surface), each of which first calls sync().
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/cpu_flags.h"
+#include "pc/dos_drives.h"
+#include "pc/far_heap.h"
+#include "pc/host_interfaces.h"
+#include "pc/interrupts.h"
+#include "pc/keyboard_buffer.h"
+#include "pc/machine_config.h"
+#include "pc/pic.h"
+#include "pc/pit.h"
+#include "pc/port_bus.h"
+#include "pc/system_port.h"
+#include "pc/teletype.h"
+#include "pc/trace.h"
+#include "pc/vga_fonts.h"
+#include "pc/vga_surface.h"
+#include "pc/video_bios.h"
+
+namespace pc {
+
+// Thrown by DosExit and caught by the entry, so the host can finish its work
+// (flush the trace, close the window) before the process ends.
+struct ProcessExit {
+  int code = 0;
+};
+
+struct MachineHost {
+  VideoSink* video = nullptr;  // null: nothing shown
+  TraceSink* trace = nullptr;  // null: no trace
+  ScreenshotWriter* screenshots = nullptr;
+  std::vector<InputSource*> inputs;
+  // Standard output of the process; null writes to stdout.
+  void (*write_stdout)(std::string_view) = nullptr;
+};
+
+class Machine final : public InputContext {
+ public:
+  Machine(const MachineConfig& config, MachineHost host);
+  ~Machine() override;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The machine the program's calls reach.
+  static Machine& current();
+  static bool has_current();
+
+  // Runs the interrupt handlers that have fallen due, then returns. Called
+  // first by every service the program uses.
+  void sync();
+  // The program polls or reads the keyboard, or reads the BIOS tick count:
+  // inputs are polled, and when nothing is due the virtual clock jumps to
+  // the next event (the real clock sleeps until it).
+  void idle_point();
+  // One port access's worth of bus time on the virtual clock.
+  void bus_cycle();
+
+  // Devices and services.
+  Clock& clock() { return clock_; }
+  const MachineConfig& config() const { return config_; }
+  PortBus& ports() { return ports_; }
+  Pit& pit() { return pit_; }
+  Pic& pic() { return pic_; }
+  SystemPort& system_port() { return system_port_; }
+  CpuFlags& cpu() { return cpu_; }
+  KeyboardBuffer& keyboard() { return keyboard_; }
+  VideoBios& video_bios() { return video_bios_; }
+  DosDrives& drives() { return drives_; }
+  FarHeap& far_heap() { return far_heap_; }
+  VgaSurface& vga() { return vga_; }
+  const VgaSurface& vga() const { return vga_; }
+  VgaFonts& fonts() { return fonts_; }
+  Teletype& teletype() { return teletype_; }
+  Trace& trace() { return trace_; }
+
+  // Interrupt vector table.
+  InterruptHandler vector(std::uint8_t number) const { return vectors_[number]; }
+  void set_vector(std::uint8_t number, InterruptHandler handler);
+
+  // Sets a video mode through the BIOS: the screen is cleared and the text
+  // cursor goes home.
+  void set_video_mode(std::uint8_t mode);
+  // Standard output: process output and the teletype.
+  void write_stdout(std::string_view text);
+  // The DOS form of the program path, as DOS puts it in the argument vector.
+  const std::string& dos_program_path() const { return dos_program_path_; }
+  // Shows the screen now if it changed.
+  void present();
+
+  // BIOS data area: the tick count at 0040:006C.
+  std::uint32_t bios_tick_count() const { return bios_ticks_; }
+
+  // InputContext
+  Cycles now() const override { return clock_.now(); }
+  bool keyboard_idle() const override { return keyboard_.empty(); }
+  void press_key(KeyStroke key) override { keyboard_.push(key); }
+  void press_break() override { break_pending_ = true; }
+  void save_screenshot(const std::filesystem::path& path) override;
+
+ private:
+  static void BiosTimerHandler();
+  static void DosBreakHandler();
+
+  void deliver_due();
+  void deliver_irq0(Cycles due);
+  void poll_inputs(bool at_keyboard);
+  std::optional<Cycles> next_event() const;
+  void present_if_due();
+
+  MachineConfig config_;
+  MachineHost host_;
+  Clock clock_;
+  PortBus ports_;
+  Pit pit_;
+  Pic pic_;
+  SystemPort system_port_;
+  CpuFlags cpu_;
+  KeyboardBuffer keyboard_;
+  VideoBios video_bios_;
+  DosDrives drives_;
+  FarHeap far_heap_;
+  VgaSurface vga_;
+  VgaFonts fonts_;
+  Teletype teletype_;
+  Trace trace_;
+  std::array<InterruptHandler, 256> vectors_{};
+  std::string dos_program_path_;
+
+  std::uint32_t bios_ticks_ = 0;
+  std::optional<Cycles> pending_irq0_;
+  bool in_hardware_interrupt_ = false;
+  bool in_break_ = false;
+  bool break_pending_ = false;
+  std::uint64_t presented_generation_ = ~std::uint64_t{0};
+  std::chrono::steady_clock::time_point last_present_{};
+  std::chrono::steady_clock::time_point last_poll_{};
+};
+
+}  // namespace pc

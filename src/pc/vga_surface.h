@@ -1,0 +1,70 @@
+#pragma once
+// The VGA mode-18 screen: 640 x 480 pixels of 16 colours, with its rasteriser.
+// Coordinates are physical pixels, y downward.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+};
+
+class VgaSurface {
+ public:
+  VgaSurface();
+
+  // A video mode was set: screen cleared, default palette, drawing state reset.
+  void reset();
+
+  // --- Framebuffer, for the machine and the host ---
+  const std::uint8_t* pixels() const { return pixels_.data(); }
+  std::uint8_t pixel(int x, int y) const { return pixels_[y * kScreenWidth + x]; }
+  // Unclipped by the viewport; x, y must be on screen.
+  void set_pixel(int x, int y, std::uint8_t colour);
+  // The 16 colours as shown; index 0 shows the background colour.
+  std::array<Rgb, 16> palette() const;
+  // Background as 0x00BBGGRR with 6-bit parts.
+  void set_background_bgr(std::uint32_t value);
+  std::uint32_t background_bgr() const { return background_bgr_; }
+  // Raised on every change, so a presenter knows when to draw.
+  std::uint64_t generation() const { return generation_; }
+  void touch() { ++generation_; }
+
+  // --- Drawing state, shared by the line, shape, image and text drawing ---
+  struct DrawState {
+    std::uint8_t colour = 15;
+    int x = 0;  // current position, physical pixels
+    int y = 0;
+    // Viewport: clip rectangle (inclusive), whose top-left is the origin of
+    // the Gfx coordinates.
+    int view_x1 = 0;
+    int view_y1 = 0;
+    int view_x2 = kScreenWidth - 1;
+    int view_y2 = kScreenHeight - 1;
+    int text_dx = 1;  // text direction vector
+    int text_dy = 0;
+    std::int16_t text_attribute = 7;
+    std::int16_t status = 0;  // of the last call: 0, negative error, positive warning
+  };
+  DrawState& state() { return state_; }
+  const DrawState& state() const { return state_; }
+
+  // --- Drawing, used by the Gfx adapter (display/gfx_surface.cpp) ---
+  // (members added by the surface's implementation)
+
+ private:
+  DrawState state_;
+  std::vector<std::uint8_t> pixels_;
+  std::uint32_t background_bgr_ = 0;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace pc
