@@ -7,6 +7,7 @@ namespace pc {
 bool BiosKeyWaiting() {
   Machine& m = Machine::current();
   m.idle_point();
+  if (m.keyboard().empty()) ++m.keyboard().empty_seen;
   return !m.keyboard().empty();
 }
 
@@ -18,6 +19,7 @@ std::uint16_t BiosReadKey() {
       const KeyStroke key = m.keyboard().pop();
       return static_cast<std::uint16_t>(key.scan << 8 | key.code);
     }
+    ++m.keyboard().empty_seen;
   }
 }
 

@@ -24,4 +24,6 @@ void EnableInterrupts() {
   m.sync();
 }
 
+void Halt() { Machine::current().halt(); }
+
 }  // namespace pc

@@ -12,5 +12,6 @@ std::uint16_t ReadFlags();   // PUSHF
 void WriteFlags(std::uint16_t flags);  // POPF
 void DisableInterrupts();    // CLI
 void EnableInterrupts();     // STI
+void Halt();                 // HLT: until the next interrupt
 
 }  // namespace pc

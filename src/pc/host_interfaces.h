@@ -47,6 +47,8 @@ class InputContext {
   virtual Cycles now() const = 0;
   // No key is waiting in the BIOS keyboard buffer.
   virtual bool keyboard_idle() const = 0;
+  // How many times the program has found the keyboard empty.
+  virtual std::uint64_t empty_keyboard_seen() const { return 0; }
   virtual void press_key(KeyStroke key) = 0;
   // Ctrl-Break, Ctrl-C and closing the window all come here.
   virtual void press_break() = 0;

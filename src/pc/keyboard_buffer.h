@@ -1,6 +1,7 @@
 #pragma once
 // The BIOS keyboard buffer.
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -21,6 +22,10 @@ class KeyboardBuffer {
   // The run-time library's console read hands out an extended key as 0 and
   // then, on the next read, its scan code, kept here meanwhile.
   std::optional<int> console_pending_scan;
+
+  // How often the program has looked and found no key: a person types the
+  // next key only after the program has taken the last one and looked again.
+  std::uint64_t empty_seen = 0;
 
  private:
   std::deque<KeyStroke> keys_;

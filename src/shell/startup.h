@@ -5,11 +5,22 @@
 
 extern std::int16_t BackgroundChoice;
 extern std::int16_t ColorChoice;
+extern std::int16_t SavedVideoMode;
+extern std::int16_t SavedTextColor;
+extern std::int32_t SavedBackgroundColor;
+extern std::int16_t SavedDrive;
+extern char SavedDirectory[79];
 
+// Runs the whole program; the exit code of a normal end.
 int KivoPlayMain(int argc, char** argv);
 
 std::int16_t SelectFont2();
 std::int16_t SelectFont3();
 std::int16_t SelectFont4();
-
+void LoadTextFonts();
+void StartupPause();
 void ProgramShutdown();
+void WriteClosingBanner();
+
+// Ends the process with an exit code, once the system timer is back.
+[[noreturn]] void EndProgram(int code);

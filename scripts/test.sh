@@ -1,0 +1,9 @@
+#!/bin/sh
+# Installs what is missing, builds KivoPlay with its tests and runs them.
+set -e
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+BUILD=${KIVOPLAY_BUILD_DIR:-build}
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo $KIVOPLAY_CMAKE_FLAGS >/dev/null
+cmake --build "$BUILD" -j"$(nproc)"
+cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 600

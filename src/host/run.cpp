@@ -1,0 +1,118 @@
+#include "host/run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/headless_video.h"
+#include "host/key_script.h"
+#include "host/png_io.h"
+#include "host/sdl_window.h"
+#include "host/settings.h"
+#include "host/signal_input.h"
+#include "host/trace_file.h"
+#include "pc/machine.h"
+#include "shell/startup.h"
+
+namespace host {
+namespace {
+
+constexpr int kBadSettingStatus = 2;
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "kivoplay: %s\n", message.c_str());
+  return kBadSettingStatus;
+}
+
+std::filesystem::path ExecutablePath(const char* argv0) {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe;
+}
+
+pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
+  pc::MachineConfig config;
+  config.clock = s.clock;
+  config.machine = s.machine;
+  config.cpu = s.cpu;
+  config.dos_major = s.dos_major;
+  config.dos_minor = s.dos_minor;
+  config.far_heap_bytes = s.far_heap_bytes;
+  config.drives = s.drives;
+  config.program_path = ExecutablePath(argv0);
+  std::error_code ec;
+  config.start_directory = std::filesystem::current_path(ec);
+  return config;
+}
+
+bool DisplayWanted(const Environment& env) {
+  const auto video = env("KIVOPLAY_VIDEO");
+  if (video) return *video == "window";
+  return SdlWindow::DisplayReachable();
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  const Environment env = ProcessEnvironment();
+  auto read = ReadSettings(env, DisplayWanted(env));
+  if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
+  const Settings& settings = std::get<Settings>(read);
+
+  std::unique_ptr<KeyScript> script;
+  if (settings.key_script) {
+    auto loaded = LoadKeyScript(*settings.key_script);
+    if (const auto* error = std::get_if<ScriptError>(&loaded)) return Refuse(error->message);
+    script = std::make_unique<KeyScript>(std::move(std::get<std::vector<ScriptCommand>>(loaded)));
+  }
+
+  std::unique_ptr<TraceFile> trace;
+  if (settings.trace_file) {
+    trace = TraceFile::Create(*settings.trace_file);
+    if (!trace) return Refuse("KIVOPLAY_TRACE: cannot create " + settings.trace_file->string());
+  }
+
+  std::unique_ptr<SdlWindow> window;
+  HeadlessVideo headless;
+  if (settings.video == VideoKind::kWindow) {
+    std::string error;
+    window = SdlWindow::Open(error);
+    if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
+  }
+
+  PngScreenshotWriter screenshots;
+  SignalInput interrupt_key;
+  pc::MachineHost machine_host;
+  machine_host.video = window ? static_cast<pc::VideoSink*>(window.get()) : &headless;
+  machine_host.trace = trace.get();
+  machine_host.screenshots = &screenshots;
+  if (window) machine_host.inputs.push_back(window.get());
+  if (script) machine_host.inputs.push_back(script.get());
+  machine_host.inputs.push_back(&interrupt_key);
+
+  int status = 0;
+  {
+    pc::Machine machine(MachineConfigOf(settings, argv[0]), machine_host);
+    // DOS hands the program its own path in DOS form.
+    std::string program_path = machine.dos_program_path();
+    std::vector<char*> dos_argv;
+    dos_argv.push_back(program_path.data());
+    for (int i = 1; i < argc; ++i) dos_argv.push_back(argv[i]);
+    dos_argv.push_back(nullptr);
+    try {
+      status = KivoPlayMain(argc, dos_argv.data());
+    } catch (const pc::ProcessExit& exit) {
+      status = exit.code;
+    }
+    machine.present();
+  }
+  if (trace) trace->flush();
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace host

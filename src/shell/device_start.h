@@ -1,0 +1,7 @@
+#pragma once
+// The output device named in sounder.txt: started at start-up, shut down at exit.
+
+// Reads sounder.txt into OutputDevice and starts that device.
+void StartOutputDevice();
+// Shuts down the device selected now.
+void StopOutputDevice();

@@ -1,0 +1,107 @@
+// Start-up and its failure roads, driven through the real program.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/program_run.h"
+
+namespace {
+
+using testing_support::ProgramOptions;
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Time of the last change of interrupt vector 8: when the timer was put back.
+unsigned long long TimerRestoredAt(const std::vector<std::string>& trace) {
+  unsigned long long at = 0;
+  for (const auto& line : trace) {
+    if (line.find(" vector 0x08") != std::string::npos) at = std::stoull(line);
+  }
+  return at;
+}
+
+constexpr unsigned long long kTick = 4096;
+
+struct FailureRow {
+  const char* name;
+  std::map<std::string, std::string> env;
+  bool with_fonts;
+  std::string expected_out;
+  bool waits_for_key;
+  bool timer_installed;
+};
+
+TEST(StartupFailures, EachRowWritesItsMessagesWaitsAsItSaysAndEndsWithItsCode) {
+  const FailureRow rows[] = {
+      {"old DOS", {{"KIVOPLAY_DOS", "2.11"}}, true,
+       "\nThis program requires DOS 3.3 or later.\nExiting program.", false, false},
+      {"8086", {{"KIVOPLAY_CPU", "8086"}}, true,
+       "\nCan't locate 80286 or later CPU.\nExiting program.", false, true},
+      {"EGA", {{"KIVOPLAY_MACHINE", "ega"}}, true,
+       "This program requires VGA capability.\nPress any key to terminate execution.", true, true},
+      {"CGA", {{"KIVOPLAY_MACHINE", "cga"}}, true,
+       "This program requires VGA capability.\nPress any key to terminate execution.", true, true},
+      {"VGA without mode 18", {{"KIVOPLAY_MACHINE", "vga-mono"}}, true,
+       "This program requires either VGA capability.\n", false, true},
+      {"no font file", {}, false,
+       "Error: Can't find the tessary.stf.Press any key to terminate execution.", true, true},
+  };
+  for (const FailureRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    ProgramOptions options;
+    options.binary = testing_support::InstallProgramCopy(dir.path() / "prog", row.with_fonts);
+    options.env = row.env;
+    options.env["KIVOPLAY_TRACE"] = (dir.path() / "trace.txt").string();
+    // A key only after 100 ticks: an end before then did not wait for it.
+    options.script = "wait 100\nkey a\n";
+    const ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, row.expected_out);
+    const auto trace = ReadLines(dir.path() / "trace.txt");
+    if (!row.timer_installed) {
+      EXPECT_TRUE(trace.empty());
+      continue;
+    }
+    // Installed and then put back, the divisor restored too.
+    ASSERT_FALSE(trace.empty());
+    EXPECT_NE(std::find_if(trace.begin(), trace.end(),
+                           [](const std::string& l) { return l.find("out 0x40 0x10") != std::string::npos; }),
+              trace.end());
+    const unsigned long long restored = TimerRestoredAt(trace);
+    if (row.waits_for_key) {
+      EXPECT_GE(restored, 100 * kTick);
+    } else {
+      EXPECT_LT(restored, 100 * kTick);
+    }
+  }
+}
+
+TEST(StartupFailures, ABadSettingIsRefusedWithOneLineAndStatusTwo) {
+  ProgramOptions options;
+  options.env = {{"KIVOPLAY_CPU", "486"}};
+  const ProgramRun run = RunProgram(options);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_NE(run.err.find("KIVOPLAY_CPU"), std::string::npos);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+}
+
+TEST(StartupFailures, ABadKeyScriptIsRefusedNamingItsLine) {
+  ProgramOptions options;
+  options.script = "key esc\nkey nosuchkey\n";
+  const ProgramRun run = RunProgram(options);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find(":2:"), std::string::npos) << run.err;
+}
+
+}  // namespace

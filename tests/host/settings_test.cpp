@@ -1,0 +1,85 @@
+#include "host/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+host::Environment EnvOf(std::map<std::string, std::string> vars) {
+  return [vars](const char* name) -> std::optional<std::string> {
+    const auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
+  const auto windowed = std::get<host::Settings>(host::ReadSettings(EnvOf({}), true));
+  EXPECT_EQ(windowed.video, host::VideoKind::kWindow);
+  EXPECT_EQ(windowed.clock, pc::ClockMode::kReal);
+  EXPECT_EQ(windowed.audio, host::AudioKind::kSdl);
+
+  const auto headless = std::get<host::Settings>(host::ReadSettings(EnvOf({}), false));
+  EXPECT_EQ(headless.video, host::VideoKind::kHeadless);
+  EXPECT_EQ(headless.clock, pc::ClockMode::kVirtual);
+  EXPECT_EQ(headless.audio, host::AudioKind::kNone);
+  EXPECT_EQ(headless.machine, pc::MachineKind::kVga);
+  EXPECT_EQ(headless.cpu, pc::CpuKind::k386);
+  EXPECT_EQ(headless.dos_major, 6);
+  EXPECT_EQ(headless.dos_minor, 22);
+  EXPECT_FALSE(headless.far_heap_bytes);
+}
+
+TEST(Settings, ReadsGoodValues) {
+  const auto s =
+      std::get<host::Settings>(host::ReadSettings(EnvOf({{"KIVOPLAY_VIDEO", "headless"},
+                                                         {"KIVOPLAY_CLOCK", "real"},
+                                                         {"KIVOPLAY_AUDIO", "wav:/tmp/out.wav"},
+                                                         {"KIVOPLAY_MACHINE", "vga-mono"},
+                                                         {"KIVOPLAY_CPU", "8086"},
+                                                         {"KIVOPLAY_DOS", "2.11"},
+                                                         {"KIVOPLAY_FAR_HEAP", "65536"},
+                                                         {"KIVOPLAY_DRIVE_D", "/tmp"}}),
+                                                  true));
+  EXPECT_EQ(s.video, host::VideoKind::kHeadless);
+  EXPECT_EQ(s.clock, pc::ClockMode::kReal);
+  EXPECT_EQ(s.audio, host::AudioKind::kFile);
+  EXPECT_EQ(s.audio_file, "/tmp/out.wav");
+  EXPECT_EQ(s.machine, pc::MachineKind::kVgaMono);
+  EXPECT_EQ(s.cpu, pc::CpuKind::k8086);
+  EXPECT_EQ(s.dos_major, 2);
+  EXPECT_EQ(s.dos_minor, 11);
+  EXPECT_EQ(s.far_heap_bytes, 65536u);
+  ASSERT_TRUE(s.drives[3]);
+  EXPECT_EQ(*s.drives[3], "/tmp");
+}
+
+TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"KIVOPLAY_VIDEO", "tv"},
+      {"KIVOPLAY_CLOCK", "fast"},
+      {"KIVOPLAY_AUDIO", "mp3"},
+      {"KIVOPLAY_AUDIO", "wav:"},
+      {"KIVOPLAY_MACHINE", "vga2"},
+      {"KIVOPLAY_CPU", "486"},
+      {"KIVOPLAY_DOS", "six"},
+      {"KIVOPLAY_DOS", "6.x"},
+      {"KIVOPLAY_FAR_HEAP", "-1"},
+      {"KIVOPLAY_FAR_HEAP", "64k"},
+      {"KIVOPLAY_DRIVE_C", "/no/such/dir"},
+      {"KIVOPLAY_COM1", "serial"},
+      {"KIVOPLAY_LPT1", "paper"},
+      {"KIVOPLAY_MIDI", "alsa"},
+      {"KIVOPLAY_KEYS", ""},
+  };
+  for (const auto& [name, value] : bad) {
+    const auto result = host::ReadSettings(EnvOf({{name, value}}), false);
+    const auto* error = std::get_if<host::SettingsError>(&result);
+    ASSERT_NE(error, nullptr) << name << "=" << value;
+    EXPECT_NE(error->message.find(name), std::string::npos) << error->message;
+    EXPECT_EQ(error->message.find('\n'), std::string::npos) << error->message;
+  }
+}
+
+}  // namespace

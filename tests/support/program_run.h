@@ -1,0 +1,45 @@
+#pragma once
+// Runs the real kivoplay binary headless with a key script, as a user would.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ProgramRun {
+  int exit_code = -1;  // -1 when it did not end in time
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+struct ProgramOptions {
+  std::string script;                         // key script text; none when empty
+  std::map<std::string, std::string> env;     // KIVOPLAY_* settings on top
+  std::vector<std::string> args;              // after the program name
+  std::filesystem::path working_directory;    // the test's own when empty
+  std::filesystem::path binary;               // the built program when empty
+  int timeout_seconds = 120;
+};
+
+// A fresh directory for one test, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+ProgramRun RunProgram(const ProgramOptions& options);
+
+// A copy of the program with its font file in a directory of the test's own,
+// so tests can give it its own sounder.txt or take its font away.
+std::filesystem::path InstallProgramCopy(const std::filesystem::path& dir, bool with_fonts = true);
+
+}  // namespace testing_support
