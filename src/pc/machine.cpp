@@ -30,7 +30,9 @@ Machine::Machine(const MachineConfig& config, MachineHost host)
       video_bios_(config.machine),
       drives_(config),
       far_heap_(config.far_heap_bytes),
-      trace_(clock_, host_.trace) {
+      trace_(clock_, host_.trace),
+      speaker_(pit_, system_port_, host_.sound),
+      opl2_(clock_, ports_, trace_, host_.sound) {
   vectors_[0x08] = &Machine::BiosTimerHandler;
   vectors_[0x23] = &Machine::DosBreakHandler;
   video_bios_.set_mode(video_bios_.start_mode());
@@ -120,6 +122,19 @@ void Machine::idle_point() {
   sync();
   poll_inputs(true);
   deliver_due();
+}
+
+void Machine::halt() {
+  sync();
+  if (!cpu_.interrupts_enabled() || pic_.irq0_in_service()) return;
+  const Cycles due = pending_irq0_.value_or(pit_.next_irq0());
+  if (clock_.mode() == ClockMode::kVirtual) {
+    clock_.advance_to(due);
+  } else {
+    present_if_due();
+    clock_.sleep_until(due, std::chrono::microseconds(2000));
+  }
+  sync();
 }
 
 std::optional<Cycles> Machine::next_event() const {

@@ -22,8 +22,11 @@
 #include "pc/keyboard_buffer.h"
 #include "pc/machine_config.h"
 #include "pc/pic.h"
+#include "pc/opl2.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
+#include "pc/sound_events.h"
+#include "pc/speaker.h"
 #include "pc/system_port.h"
 #include "pc/teletype.h"
 #include "pc/trace.h"
@@ -42,6 +45,7 @@ struct ProcessExit {
 struct MachineHost {
   VideoSink* video = nullptr;  // null: nothing shown
   TraceSink* trace = nullptr;  // null: no trace
+  SoundEventSink* sound = nullptr;  // null: the sound goes nowhere
   ScreenshotWriter* screenshots = nullptr;
   std::vector<InputSource*> inputs;
   // Standard output of the process; null writes to stdout.
@@ -68,6 +72,8 @@ class Machine final : public InputContext {
   void idle_point();
   // One port access's worth of bus time on the virtual clock.
   void bus_cycle();
+  // HLT: waits for the next interrupt whatever the keyboard holds.
+  void halt();
 
   // Devices and services.
   Clock& clock() { return clock_; }
@@ -86,6 +92,8 @@ class Machine final : public InputContext {
   VgaFonts& fonts() { return fonts_; }
   Teletype& teletype() { return teletype_; }
   Trace& trace() { return trace_; }
+  Speaker& speaker() { return speaker_; }
+  Opl2& opl2() { return opl2_; }
 
   // Interrupt vector table.
   InterruptHandler vector(std::uint8_t number) const { return vectors_[number]; }
@@ -106,7 +114,10 @@ class Machine final : public InputContext {
 
   // InputContext
   Cycles now() const override { return clock_.now(); }
-  bool keyboard_idle() const override { return keyboard_.empty(); }
+  bool keyboard_idle() const override {
+    return keyboard_.empty() && !keyboard_.console_pending_scan;
+  }
+  std::uint64_t empty_keyboard_seen() const override { return keyboard_.empty_seen; }
   void press_key(KeyStroke key) override { keyboard_.push(key); }
   void press_break() override { break_pending_ = true; }
   void save_screenshot(const std::filesystem::path& path) override;
@@ -137,6 +148,8 @@ class Machine final : public InputContext {
   VgaFonts fonts_;
   Teletype teletype_;
   Trace trace_;
+  Speaker speaker_;
+  Opl2 opl2_;
   std::array<InterruptHandler, 256> vectors_{};
   std::string dos_program_path_;
 

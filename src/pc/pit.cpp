@@ -24,6 +24,7 @@ void Pit::write_control(std::uint8_t value) {
   c.access = access;
   c.mode = (value >> 1) & 7;
   c.high_next = false;
+  if (channel == 2 && on_channel2_control_) on_channel2_control_(clock_.event_time(), c.mode);
 }
 
 void Pit::write_count(int channel, std::uint8_t value) {

@@ -19,6 +19,8 @@ class Pit {
  public:
   // Called with the event time whenever channel 2's divisor is reloaded.
   using Channel2Listener = std::function<void(Cycles, std::uint32_t divisor)>;
+  // Called with the event time whenever a control word for channel 2 arrives.
+  using Channel2ControlListener = std::function<void(Cycles, std::uint8_t mode)>;
 
   Pit(Clock& clock, PortBus& bus);
 
@@ -30,6 +32,9 @@ class Pit {
   std::uint32_t channel2_divisor() const { return period_of(channels_[2].count); }
   std::uint8_t channel2_mode() const { return channels_[2].mode; }
   void set_channel2_listener(Channel2Listener listener) { on_channel2_ = std::move(listener); }
+  void set_channel2_control_listener(Channel2ControlListener listener) {
+    on_channel2_control_ = std::move(listener);
+  }
 
  private:
   enum class Access : std::uint8_t { kLatch = 0, kLow = 1, kHigh = 2, kLowHigh = 3 };
@@ -50,6 +55,7 @@ class Pit {
   std::array<Channel, 3> channels_{};
   Cycles next_irq0_ = 65536;
   Channel2Listener on_channel2_;
+  Channel2ControlListener on_channel2_control_;
 };
 
 }  // namespace pc

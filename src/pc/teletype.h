@@ -11,13 +11,16 @@ namespace pc {
 
 inline constexpr int kTeletypeCellWidth = 8;
 inline constexpr int kTeletypeCellHeight = 16;
-inline constexpr int kTeletypeColumns = kScreenWidth / kTeletypeCellWidth;   // 80
-inline constexpr int kTeletypeRows = kScreenHeight / kTeletypeCellHeight;    // 30
+inline constexpr int kTeletypeColumns = kScreenWidth / kTeletypeCellWidth;  // 80
+inline constexpr int kTeletypeRows = kScreenHeight / kTeletypeCellHeight;   // 30
 
 class Teletype {
  public:
   // A mode was set: cursor home.
-  void reset() { row_ = 0; column_ = 0; }
+  void reset() {
+    row_ = 0;
+    column_ = 0;
+  }
   // Handles line feed, carriage return, backspace and bell; wraps at the
   // right edge and scrolls the screen up at the bottom.
   void write(VgaSurface& surface, std::string_view text, std::uint8_t colour);

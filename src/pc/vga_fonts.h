@@ -17,6 +17,7 @@ struct FontMetrics {
   int fixed_width = 0;  // 0 for proportional fonts
   int average_width = 0;
   std::string_view face_name;
+  std::string_view file_name;  // as given when the font was registered
 };
 
 class VgaFonts {
@@ -26,8 +27,11 @@ class VgaFonts {
   VgaFonts(const VgaFonts&) = delete;
   VgaFonts& operator=(const VgaFonts&) = delete;
 
-  // Registers every font of the file; the number registered, or <= 0.
-  int register_file(const std::filesystem::path& host_path);
+  // Registers every font of a Windows bitmap font file (.FON or .FNT) after
+  // those already registered; the number registered, or 0 when the file
+  // cannot be read or holds no bitmap font. file_name is what font metrics
+  // report as the file (the host path when empty).
+  int register_file(const std::filesystem::path& host_path, std::string_view file_name = {});
   void unregister_all();
   int registered_count() const;
 

@@ -38,6 +38,7 @@ struct FailureRow {
   std::string expected_out;
   bool waits_for_key;
   bool timer_installed;
+  int exit_code = 0;
 };
 
 TEST(StartupFailures, EachRowWritesItsMessagesWaitsAsItSaysAndEndsWithItsCode) {
@@ -54,6 +55,8 @@ TEST(StartupFailures, EachRowWritesItsMessagesWaitsAsItSaysAndEndsWithItsCode) {
        "This program requires either VGA capability.\n", false, true},
       {"no font file", {}, false,
        "Error: Can't find the tessary.stf.Press any key to terminate execution.", true, true},
+      {"no room for the glyph cache", {{"KIVOPLAY_FAR_HEAP", "1000"}}, true,
+       "\nNot enough memory.", false, true, 1},
   };
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -63,9 +66,10 @@ TEST(StartupFailures, EachRowWritesItsMessagesWaitsAsItSaysAndEndsWithItsCode) {
     options.env = row.env;
     options.env["KIVOPLAY_TRACE"] = (dir.path() / "trace.txt").string();
     // A key only after 100 ticks: an end before then did not wait for it.
-    options.script = "wait 100\nkey a\n";
+    // The glyph cache is built after the title pause, which the key ends.
+    options.script = row.exit_code == 1 ? "key a\nwait 3000\n" : "wait 100\nkey a\n";
     const ProgramRun run = RunProgram(options);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, row.exit_code);
     EXPECT_EQ(run.out, row.expected_out);
     const auto trace = ReadLines(dir.path() / "trace.txt");
     if (!row.timer_installed) {

@@ -111,12 +111,15 @@ TEST_F(TimerDriverTest, ToneOnWithNoTimeLeftLoadsTheDivisorAndOpensTheGate) {
   EXPECT_EQ(Events(trace_), (std::vector<std::string>{"out 0x43 0xB6", "out 0x61 0x30"}));
 }
 
+// A loop runs while the countdown is above its target, 20 below where it
+// started: with exactly 20 left it runs down to 0, and 40 left take both
+// loops their full 20.
 TEST_F(TimerDriverTest, StepLoopsLastTwentyTicksEachWhileTimeIsLeft) {
   InstallAndSettle();
   const struct {
     std::uint16_t left;
     int lasts_ticks;
-  } cases[] = {{60, 40}, {30, 20}, {20, 0}};
+  } cases[] = {{60, 40}, {40, 40}, {39, 20}, {30, 20}, {20, 20}, {19, 0}, {0, 0}};
   for (const auto& c : cases) {
     TimerSetCountdown(c.left);
     const pc::Cycles start = machine_.clock().now();
