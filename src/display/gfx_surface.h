@@ -83,7 +83,11 @@ std::int16_t GfxSetColor(std::int16_t index);
 std::int16_t GfxGetColor();
 
 // --- Drawing ---
+// Drawing results are non-zero when anything was drawn; GfxStatus then
+// tells kGfxOk, kGfxClipped (partly outside the viewport) or kGfxNoOutput.
 void GfxClearScreen(std::int16_t area);
+// Screen corners, inclusive, kept to the screen; the top-left becomes the
+// origin. The current position stays on the same screen pixel.
 void GfxSetViewport(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void GfxMoveTo(std::int16_t x, std::int16_t y);
 std::int16_t GfxLineTo(std::int16_t x, std::int16_t y);
@@ -91,10 +95,15 @@ std::int16_t GfxEllipse(std::int16_t control, std::int16_t x1, std::int16_t y1, 
                         std::int16_t y2);
 std::int16_t GfxArc(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                     std::int16_t x3, std::int16_t y3, std::int16_t x4, std::int16_t y4);
+// 4-connected; a seed on the boundary colour fills nothing.
 std::int16_t GfxFloodFill(std::int16_t x, std::int16_t y, std::int16_t boundary);
+// -1 outside the viewport.
 std::int16_t GfxGetPixel(std::int16_t x, std::int16_t y);
 
 // --- Images ---
+// Layout: width and height (16-bit little-endian), then per row the four bit
+// planes of (width + 7) / 8 bytes. Parts off the screen are clipped and
+// reported as kGfxClipped.
 std::int32_t GfxImageSize(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void GfxGetImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                  std::uint8_t* buffer);

@@ -1,5 +1,7 @@
 #include "pc/vga_surface.h"
 
+#include <algorithm>
+
 namespace pc {
 namespace {
 

@@ -57,8 +57,12 @@ class VgaSurface {
   DrawState& state() { return state_; }
   const DrawState& state() const { return state_; }
 
-  // --- Drawing, used by the Gfx adapter (display/gfx_surface.cpp) ---
-  // (members added by the surface's implementation)
+  // --- Drawing, for the rasteriser (vga_raster.h, vga_ellipse.h,
+  // vga_flood_fill.h, vga_image.h) ---
+  // Direct access to the palette indices, row-major; writers call touch().
+  std::uint8_t* mutable_pixels() { return pixels_.data(); }
+  std::uint8_t* row(int y) { return pixels_.data() + y * kScreenWidth; }
+  const std::uint8_t* row(int y) const { return pixels_.data() + y * kScreenWidth; }
 
  private:
   DrawState state_;
