@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ class GfxTextTest : public ::testing::Test {
   }
 
   GfxTextTest()
-      : dir_(std::filesystem::temp_directory_path() / "kivoplay_gfx_text_test"),
+      : dir_(std::filesystem::temp_directory_path() / ("kivoplay_gfx_text_test_" + std::to_string(::getpid()))),
         machine(Config(dir_), pc::MachineHost{}) {}
   ~GfxTextTest() override { std::filesystem::remove_all(dir_); }
 
