@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include "host/audio_output.h"
 #include "host/headless_video.h"
 #include "host/key_script.h"
 #include "host/png_io.h"
@@ -84,11 +86,23 @@ int Run(int argc, char** argv) {
     if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
   }
 
+  std::unique_ptr<AudioOutput> audio;
+  if (settings.audio == AudioKind::kFile) {
+    try {
+      audio = OpenAudioFile(settings.audio_file);
+    } catch (const std::exception& e) {
+      return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
+    }
+  } else if (settings.audio == AudioKind::kSdl) {
+    audio = OpenSdlAudio();
+  }
+
   PngScreenshotWriter screenshots;
   SignalInput interrupt_key;
   pc::MachineHost machine_host;
   machine_host.video = window ? static_cast<pc::VideoSink*>(window.get()) : &headless;
   machine_host.trace = trace.get();
+  machine_host.sound = audio.get();
   machine_host.screenshots = &screenshots;
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());
@@ -97,6 +111,7 @@ int Run(int argc, char** argv) {
   int status = 0;
   {
     pc::Machine machine(MachineConfigOf(settings, argv[0]), machine_host);
+    if (audio) audio->start(machine.now());
     // DOS hands the program its own path in DOS form.
     std::string program_path = machine.dos_program_path();
     std::vector<char*> dos_argv;
@@ -109,6 +124,7 @@ int Run(int argc, char** argv) {
       status = exit.code;
     }
     machine.present();
+    if (audio) audio->finish(machine.now());
   }
   if (trace) trace->flush();
   std::fflush(stdout);

@@ -1,20 +1,61 @@
 #include "shell/device_start.h"
 
+#include "pc/conio.h"
+#include "pc/dos.h"
 #include "pc/dos_file.h"
+#include "sound/fm.h"
+#include "sound/note_output.h"
 #include "sound/timer_driver.h"
 
-// Interim: the devices arrive with the sound output.
 namespace {
-int g_output_device = 0;
+
+constexpr std::int16_t kSpeaker = 1;
+constexpr std::int16_t kFm = 2;
+constexpr std::int16_t kMidiator = 3;
+
+// The MIDIATOR driver kit is not part of this machine yet: it is never found.
+std::int16_t MidiatorInit() { return 0; }
+
+void FallBackToSpeaker() {
+  pc::DosWriteStdout("Could not find MIDIATOR(tm) at COM1 or COM2.\n");
+  pc::DosWriteStdout("Using pc speaker.\n");
+  pc::DosWriteStdout("Press any key to continue.\n");
+  if (pc::DosFile* file = pc::DosOpen("sounder.txt", "w")) {
+    pc::DosPutc('1', file);
+    pc::DosClose(file);
+  }
+  OutputDevice = kSpeaker;
+  pc::ConsoleReadKey();
 }
+
+}  // namespace
 
 void StartOutputDevice() {
   if (pc::DosFile* file = pc::DosOpen("sounder.txt", "r")) {
-    g_output_device = pc::DosGetc(file) - 0x30;
+    OutputDevice = static_cast<std::int16_t>(pc::DosGetc(file) - 0x30);
     pc::DosClose(file);
+  }
+  switch (OutputDevice) {
+    case kFm:
+      FmInit();
+      break;
+    case kMidiator:
+      if (MidiatorInit() != 1) FallBackToSpeaker();
+      break;
+    default:
+      break;
   }
 }
 
 void StopOutputDevice() {
-  if (g_output_device == 1) TimerSetCountdown(1);
+  switch (OutputDevice) {
+    case kSpeaker:
+      TimerSetCountdown(1);
+      break;
+    case kFm:
+      FmShutdown();
+      break;
+    default:
+      break;
+  }
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The one mixer: speaker and OPL2 rendered from their timestamped events into
+// one mono stream at the output rate.
+
+#include <cstdint>
+#include <vector>
+
+#include "host/opl_renderer.h"
+#include "host/speaker_synth.h"
+#include "pc/sound_events.h"
+
+namespace host {
+
+class AudioMixer {
+ public:
+  explicit AudioMixer(std::uint32_t rate_hz);
+
+  void speaker_changed(pc::Cycles t, const pc::SpeakerState& state) { speaker_.change(t, state); }
+  void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) { opl_.write(t, reg, value); }
+
+  // Renders samples [position(), end); every event before the time of
+  // sample end + lookahead_samples() must have been given.
+  void render(std::int64_t end, float* out);
+  std::int64_t position() const { return position_; }
+  int lookahead_samples() const;
+  std::uint32_t rate_hz() const { return rate_hz_; }
+  std::uint64_t late_events() const { return speaker_.late_events() + opl_.late_writes(); }
+
+ private:
+  std::uint32_t rate_hz_;
+  SpeakerSynth speaker_;
+  OplRenderer opl_;
+  std::vector<float> fm_;
+  std::int64_t position_ = 0;
+  // The speaker's DC blocker: it swings between 0 and full, not around 0.
+  double dc_in_ = 0.0;
+  double dc_out_ = 0.0;
+  double dc_pole_ = 0.0;
+};
+
+// Float to 16-bit with clipping.
+std::int16_t ToPcm16(float v);
+
+}  // namespace host

@@ -1,0 +1,28 @@
+#pragma once
+// Where the machine's sound goes: a file on the virtual clock, or the sound
+// card in real time.
+
+#include <filesystem>
+#include <memory>
+
+#include "pc/sound_events.h"
+
+namespace host {
+
+class AudioOutput : public pc::SoundEventSink {
+ public:
+  // The emulated time at which output begins (real time: now).
+  virtual void start(pc::Cycles now) = 0;
+  // Renders everything up to end and closes.
+  virtual void finish(pc::Cycles end) = 0;
+  // Events that came too late for their own sample (real time only).
+  virtual std::uint64_t late_events() const = 0;
+};
+
+// A WAV file, or FLAC when the name ends in .flac. Throws std::runtime_error
+// naming the file when it cannot be written.
+std::unique_ptr<AudioOutput> OpenAudioFile(const std::filesystem::path& path);
+// The sound card through SDL; with no audio device it plays nothing.
+std::unique_ptr<AudioOutput> OpenSdlAudio();
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// The real-time path on SDL's dummy audio driver: events queued from the
+// machine's thread are rendered on SDL's audio thread without coming late.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "host/audio_output.h"
+#include "host/sample_clock.h"
+
+namespace {
+
+TEST(SdlAudio, RendersEventsInRealTimeOnTheDummyDriver) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<host::AudioOutput> out = host::OpenSdlAudio();
+  const auto start = std::chrono::steady_clock::now();
+  out->start(0);
+  const auto now_cycles = [&] {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    return static_cast<pc::Cycles>(us) * pc::kPitInputHz / 1000000;
+  };
+  for (int i = 0; i < 10; ++i) {
+    out->speaker_changed(now_cycles(), pc::SpeakerState{2712, true, true, true});
+    out->opl_write(now_cycles(), 0xB0, 0x32);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    out->speaker_changed(now_cycles(), pc::SpeakerState{2712, false, false, false});
+  }
+  out->finish(now_cycles());
+  EXPECT_EQ(out->late_events(), 0u);
+}
+
+}  // namespace
