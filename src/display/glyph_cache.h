@@ -1,21 +1,28 @@
 #pragma once
-// Screen images in far memory, and the glyph cache of 59 images captured
-// from the glyph sheet at start-up.
+// The glyph cache: 59 images cut from the glyph sheet at start-up, placed by
+// the page renderer instead of stroking glyphs.
 
 #include <cstdint>
 
-// An image in the surface's layout; null stands for no image.
-using Image = std::uint8_t*;
+#include "display/screen_image.h"
 
 inline constexpr int kGlyphCacheEntries = 59;
-// Entries 1 to 59; entry 0 is unused.
+// Entries 1 to 59 in capture order; entry 0 is unused. Absent entries are null.
 extern Image GlyphCache[kGlyphCacheEntries + 1];
 
-Image CaptureImage(float x1, float y1, float x2, float y2);
-std::int16_t PutImageOr(Image image, float x, float y);
-std::int16_t PutImageSet(Image image, float x, float y);
-void PutImageXor(Image image, float x, float y);
-void FreeImage(Image image);
+inline constexpr int kGlyphPointer = 59;
+
+// The design-space rectangle (corners included) entry 1 to 59 is cut from.
+struct GlyphRect {
+  float x1 = 0;
+  float y1 = 0;
+  float x2 = 0;
+  float y2 = 0;
+};
+GlyphRect GlyphCacheRect(int entry);
+
+// Releases every held entry and marks it absent.
 void FreeGlyphImages();
-// 0 on success; 1 (with "\nNot enough memory." written) on failure.
+// Cuts the cache from the glyph sheet on the screen: 0 on success; 1, with
+// "\nNot enough memory." written and nothing kept, when memory runs out.
 std::int16_t BuildGlyphImages();
