@@ -2,6 +2,8 @@
 // program with key scripts and screenshots.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "host/png_io.h"
 #include "support/program_run.h"
 
@@ -99,6 +101,26 @@ TEST_F(MainLoopTest, EnterAndCapitalYQuitToo) {
     EXPECT_EQ(run.exit_code, 0) << answer;
     EXPECT_NE(run.out.find("Release 3.3"), std::string::npos) << answer;
   }
+}
+
+TEST_F(MainLoopTest, CtrlCInTheTerminalTakesTheBreakRoad) {
+  ProgramOptions options;
+  // A wait far longer than the test: only Ctrl-C can end it.
+  options.script = std::string(kSkipPauses) + "wait 4000000000\n";
+  options.working_directory = dir_.path();
+  options.interrupt_after_ms = 300;
+  options.env["KIVOPLAY_TRACE"] = (dir_.path() / "trace.txt").string();
+  const ProgramRun run = RunProgram(options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out.find("Release 3.3"), std::string::npos);
+  // The timer was put back before the end: vector 8 last written by the restore.
+  std::ifstream trace(dir_.path() / "trace.txt");
+  std::string line;
+  std::string last_vector;
+  while (std::getline(trace, line)) {
+    if (line.find(" vector ") != std::string::npos) last_vector = line;
+  }
+  EXPECT_NE(last_vector.find("vector 0x23"), std::string::npos) << last_vector;
 }
 
 TEST_F(MainLoopTest, BreakAndClosingTheWindowShutDownWithoutTheBanner) {

@@ -86,11 +86,18 @@ ProgramRun RunProgram(const ProgramOptions& options) {
   bool err_open = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   bool timed_out = false;
+  const auto started = std::chrono::steady_clock::now();
+  bool interrupted = false;
   while (out_open || err_open) {
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     poll(fds, 2, 100);
     if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) ReadAvailable(out_pipe[0], result.out, out_open);
     if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) ReadAvailable(err_pipe[0], result.err, err_open);
+    if (options.interrupt_after_ms > 0 && !interrupted &&
+        std::chrono::steady_clock::now() - started > std::chrono::milliseconds(options.interrupt_after_ms)) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       timed_out = true;

@@ -21,6 +21,7 @@ struct ProgramOptions {
   std::filesystem::path working_directory;    // the test's own when empty
   std::filesystem::path binary;               // the built program when empty
   int timeout_seconds = 120;
+  int interrupt_after_ms = 0;  // Ctrl-C in the terminal after this long; 0 never
 };
 
 // A fresh directory for one test, removed with the object.

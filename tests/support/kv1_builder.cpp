@@ -1,0 +1,48 @@
+#include "kv1_builder.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace kv1 {
+
+void AppendRecord(Bytes& bytes, const Record& r, std::uint32_t link) {
+  for (const std::int16_t word : {r.page, r.staff, r.x, r.y, r.glyph, r.group, r.extra, r.tempo,
+                                  r.mark, r.pitch, r.ticks}) {
+    const auto value = static_cast<std::uint16_t>(word);
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(link >> (8 * i)));
+}
+
+Bytes LyricBlock(const std::vector<std::string>& lyrics) {
+  Bytes bytes;
+  for (int k = 0; k < kLyricLines; ++k) {
+    const std::string text = k < static_cast<int>(lyrics.size()) ? lyrics[k] : " ";
+    if (text.size() >= kLyricLineBytes) throw std::invalid_argument("lyric line too long");
+    Bytes line(kLyricLineBytes, 0);
+    std::copy(text.begin(), text.end(), line.begin());
+    bytes.insert(bytes.end(), line.begin(), line.end());
+  }
+  return bytes;
+}
+
+Bytes SongFileBytes(const Song& song) {
+  Bytes bytes;
+  AppendRecord(bytes, Record{});
+  for (const Record& r : song.records) AppendRecord(bytes, r);
+  Record tail;
+  tail.page = 26;
+  AppendRecord(bytes, tail, 0);
+  const Bytes lyrics = LyricBlock(song.lyrics);
+  bytes.insert(bytes.end(), lyrics.begin(), lyrics.end());
+  return bytes;
+}
+
+void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace kv1
