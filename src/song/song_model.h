@@ -1,14 +1,57 @@
 #pragma once
-// The song in memory and the song globals.
+// The song in memory: one sorted, doubly linked list of elements between a
+// head and a tail sentinel, plus the song globals and the lyric lines.
 
 #include <cstdint>
 
+// Eleven words, the same as a song file record, then the links.
+struct SongElement {
+  std::int16_t page = 0;
+  std::int16_t staff = 0;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int16_t glyph = 0;
+  std::int16_t group = 0;
+  std::int16_t extra = 0;
+  std::int16_t tempo = 0;
+  std::int16_t mark = 0;
+  std::int16_t pitch = 0;
+  std::int16_t ticks = 0;
+  SongElement* next = nullptr;
+  SongElement* prev = nullptr;
+};
+
 inline constexpr std::int16_t PageLimit = 25;
+inline constexpr int kLyricLineCount = 75;
+inline constexpr int kLyricLineBytes = 80;
+inline constexpr int kSongPathBytes = 14;
+
+// Head sentinel of the loaded song; null while none is loaded.
+extern SongElement* SongHead;
+// Record buffer of the readers and search key of SongFindBefore; allocated
+// by whoever needs it first and kept for the life of the program.
+extern SongElement* SongScratch;
 
 extern std::int16_t CurrentPage;
 extern std::int16_t SongTempo;
-extern char SongPath[80];
+extern char SongPath[kSongPathBytes];
+// Line (page - 1) * 3 + (staff - 1) lies under that staff.
+extern char LyricLines[kLyricLineCount][kLyricLineBytes];
 extern std::int16_t FixedPageFlag;
 
-// Every lyric line back to blanks.
+// page * 128 + staff * 32 + column, where the column comes from x.
+std::int16_t SortKey(const SongElement* element);
+// The element after which one with key's page, staff and x belongs, walking
+// from start (never comparing start itself); null when start is null.
+SongElement* SongFindBefore(const SongElement* key, SongElement* start);
+// Copies the record's eleven words into the list of head (creating the list
+// when head is null); the element that now holds them, or null.
+SongElement* SongInsert(const SongElement* record, SongElement* head);
+// Releases the whole list; SongHead becomes null. SongScratch stays.
+void SongClear();
+// 1 when another staff follows the element's staff before the song ends.
+std::int16_t HasFollowingStaff(const SongElement* element);
+// Every lyric line back to " ".
 void LyricsClear();
+// Allocates SongScratch if it does not exist yet; 0 when that fails.
+std::int16_t SongScratchEnsure();
