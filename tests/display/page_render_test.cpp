@@ -10,6 +10,7 @@
 #include "display/page_render.h"
 #include "display/scaled.h"
 #include "host/png_io.h"
+#include "support/golden.h"
 #include "song/song_file.h"
 #include "song/song_fixture.h"
 #include "song/song_model.h"
@@ -212,22 +213,11 @@ class SampleSongTest : public SongTest {
 
 TEST_F(SampleSongTest, PagesMatchTheirReferences) {
   ASSERT_EQ(SongLoad("RAINSONG.KV1", kSongLoadOpen), 1);
-  const std::filesystem::path golden = std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "tests/golden";
   for (const int page : {1, 2}) {
     GfxClearScreen(kGfxClearScreen);
     ShowPage(static_cast<std::int16_t>(page));
-    const host::IndexedImage shot = host::CaptureScreen(m().vga());
-    const auto reference = golden / ("rainsong_page" + std::to_string(page) + ".png");
-    const auto actual = golden / ("rainsong_page" + std::to_string(page) + ".actual.png");
-    if (std::getenv("KIVOPLAY_UPDATE_GOLDEN") != nullptr) host::WriteIndexedPng(reference, shot);
-    const auto want = host::ReadIndexedPng(reference);
-    ASSERT_TRUE(want.has_value()) << reference;
-    if (want->indices != shot.indices) {
-      host::WriteIndexedPng(actual, shot);
-      ADD_FAILURE() << "page " << page << " differs from " << reference << "; see " << actual;
-    } else {
-      std::filesystem::remove(actual);
-    }
+    testing_support::ExpectMatchesGolden(host::CaptureScreen(m().vga()),
+                                         "rainsong_page" + std::to_string(page));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "host/png_io.h"
+#include "support/golden.h"
 #include "support/program_run.h"
 
 namespace {
@@ -47,6 +48,10 @@ TEST_F(MainLoopTest, KeysEndTheStartPausesAndNeverReachTheMainLoop) {
   const ProgramRun waited = Run("wait 3100\nshot " + Shot("waited") + "\nkey esc y\n");
   EXPECT_EQ(waited.exit_code, 0);
   EXPECT_EQ(Screen("skipped"), Screen("waited"));
+  // Page 1 with "PRESS ALT-F" in the heading above three empty staves.
+  const auto main_screen = host::ReadIndexedPng(Shot("waited"));
+  ASSERT_TRUE(main_screen);
+  testing_support::ExpectMatchesGolden(*main_screen, "main_screen");
 }
 
 TEST_F(MainLoopTest, AKeyEndsThePauseItIsPressedIn) {
@@ -58,6 +63,12 @@ TEST_F(MainLoopTest, AKeyEndsThePauseItIsPressedIn) {
   const auto main = Screen("main");
   EXPECT_NE(title, sheet);
   EXPECT_NE(sheet, main);
+  // The band of 74 arcs and the title texts; the glyph sheet with the notices.
+  for (const char* name : {"title", "sheet"}) {
+    const auto shot = host::ReadIndexedPng(Shot(name));
+    ASSERT_TRUE(shot);
+    testing_support::ExpectMatchesGolden(*shot, std::string(name) + "_screen");
+  }
 }
 
 TEST_F(MainLoopTest, PagesRunFromOneToTwentyFiveAndNoFurther) {
