@@ -57,7 +57,8 @@ OplRenderer::OplRenderer(std::uint32_t rate_hz)
   // stays aligned with the clock.
   const ResamplerTiming timing = MeasureResampler(rate_hz_);
   delay_to_drop_ = timing.delay;
-  lookahead_samples_ = static_cast<int>(timing.held_back + timing.delay) + 2 * static_cast<int>(kChipBlock);
+  lookahead_samples_ =
+      static_cast<int>(timing.held_back + timing.delay) + 2 * static_cast<int>(kChipBlock);
   chip_buffer_.resize(2 * kChipBlock);
   chip_mono_.resize(kChipBlock);
   resampled_.resize(2 * kChipBlock + 64);

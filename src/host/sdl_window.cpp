@@ -1,11 +1,16 @@
 #include "host/sdl_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
 #include "host/sdl_keys.h"
 #include "pc/vga_surface.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 // Last: it brings in the X11 headers and their macros.
 #include <SDL_syswm.h>
@@ -21,11 +26,23 @@ bool IsRealDriver(const char* driver) {
   return name != "dummy" && name != "offscreen";
 }
 
+// SDL's video start and the GL driver keep allocations (SDL's D-Bus link
+// among them) for the life of the process; the leak checker is not to count
+// them as ours.
+#if defined(__SANITIZE_ADDRESS__)
+using LibraryAllocations = __lsan::ScopedDisabler;
+#else
+struct LibraryAllocations {
+  LibraryAllocations() {}  // declared, so the compiler sees a guard in use
+};
+#endif
+
 std::string SdlError(std::string_view what) { return std::string(what) + ": " + SDL_GetError(); }
 
 }  // namespace
 
 bool SdlWindow::DisplayReachable() {
+  const LibraryAllocations not_ours;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool real = IsRealDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -40,6 +57,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error) {
 }
 
 bool SdlWindow::create(std::string& error) {
+  const LibraryAllocations not_ours;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SdlError("cannot start SDL video");
     return false;

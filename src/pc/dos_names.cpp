@@ -1,5 +1,8 @@
 #include "pc/dos_names.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -47,6 +50,17 @@ std::optional<std::string> ValidDosName(std::string_view name) {
   return Upper(name);
 }
 
+namespace {
+
+// 16-bit FNV-1a folding of the host name.
+unsigned NameHash(const std::string& name) {
+  std::uint32_t h = 2166136261u;
+  for (const unsigned char c : name) h = (h ^ c) * 16777619u;
+  return (h >> 16) ^ (h & 0xFFFF);
+}
+
+}  // namespace
+
 std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir) {
   std::vector<DosDirEntry> entries;
   std::error_code ec;
@@ -73,8 +87,13 @@ std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir)
     const std::string& host = entries[i].host_name;
     const auto dot = host.rfind('.');
     const bool has_ext = dot != std::string::npos && dot > 0;
-    std::string base = KeepDosChars(has_ext ? host.substr(0, dot) : host, 6);
+    // Two characters of the name and a hash of all of it: the alias of a
+    // name stays the same whatever else comes and goes in the directory.
+    std::string base = KeepDosChars(has_ext ? host.substr(0, dot) : host, 2);
     if (base.empty()) base = "_";
+    char hash[5];
+    std::snprintf(hash, sizeof hash, "%04X", NameHash(host));
+    base += hash;
     const std::string ext = has_ext ? KeepDosChars(host.substr(dot + 1), 3) : "";
     for (int n = 1;; ++n) {
       const std::string tail = "~" + std::to_string(n);

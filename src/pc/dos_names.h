@@ -1,7 +1,9 @@
 #pragma once
 // DOS 8.3 names for host directory entries. A host name that is a valid 8.3
 // name once upper-cased shows as that; any other gets a unique short alias
-// (BASE~N.EXT), so that every entry can be reached by a DOS name.
+// (two letters, four hex digits of a hash of the whole name, ~N and the
+// extension), so that every entry can be reached by a DOS name, and by the
+// same one for as long as it exists.
 
 #include <filesystem>
 #include <optional>

@@ -104,6 +104,13 @@ void Machine::idle_point() {
   poll_inputs(true);
   deliver_due();
   if (!keyboard_.empty() || break_pending_) return;
+  // A poll right after the program did something is a glance at the
+  // keyboard, which takes no time; only a poll in a loop that does nothing
+  // else lets time pass.
+  const bool busy_waiting = !worked_since_poll_ && vga_.generation() == generation_at_poll_;
+  worked_since_poll_ = false;
+  generation_at_poll_ = vga_.generation();
+  if (!busy_waiting) return;
 
   const std::optional<Cycles> next = next_event();
   if (clock_.mode() == ClockMode::kVirtual) {

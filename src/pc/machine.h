@@ -74,6 +74,11 @@ class Machine final : public InputContext {
   void bus_cycle();
   // HLT: waits for the next interrupt whatever the keyboard holds.
   void halt();
+  // The main flow wrote to a device: its next keyboard poll is a glance,
+  // not a wait.
+  void note_work() {
+    if (!in_hardware_interrupt_) worked_since_poll_ = true;
+  }
 
   // Devices and services.
   Clock& clock() { return clock_; }
@@ -158,6 +163,8 @@ class Machine final : public InputContext {
   bool in_hardware_interrupt_ = false;
   bool in_break_ = false;
   bool break_pending_ = false;
+  bool worked_since_poll_ = false;
+  std::uint64_t generation_at_poll_ = 0;
   std::uint64_t presented_generation_ = ~std::uint64_t{0};
   std::chrono::steady_clock::time_point last_present_{};
   std::chrono::steady_clock::time_point last_poll_{};

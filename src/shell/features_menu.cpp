@@ -9,6 +9,8 @@
 #include "shell/boxes.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
+#include "song/song_chooser.h"
+#include "song/song_file.h"
 
 float MenuPointerX = 320;
 float MenuPointerY = 20;
@@ -38,13 +40,13 @@ constexpr int kDownArrow = 0x50;
 // Commands not yet in the program do nothing: each waits at its marked line.
 void RunItem(std::int16_t item) {
   if (item == kMenuOpen) {
-    // TO WIRE: SongChooser(0);
+    SongChooser(0);
   } else if (item == kMenuHelp) {
     HelpPanel();
   } else if (item == kMenuPlay) {
-    // TO WIRE: PlayCurrentSong();
+    PlayCurrentSong();
   } else if (item == kMenuPlayMany) {
-    // TO WIRE: SongChooser(1);
+    SongChooser(1);
   } else if (item == kMenuConfigure) {
     // TO WIRE: ConfigureDevice();
   } else if (item == kMenuDmPrint) {

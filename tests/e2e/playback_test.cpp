@@ -3,6 +3,7 @@
 // screenshots and the sound from the rendered audio.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -507,8 +508,9 @@ TEST_F(SampleSongAudioTest, FmNotesStartOnTheirTickAtTheirFnumberAndBlockPitch) 
   for (std::size_t i = 0; i < notes_.size(); ++i) {
     const Note& n = notes_[i];
     SCOPED_TRACE("note " + std::to_string(i));
-    // The key-on write follows its tick by FmWrite's status reads only.
-    EXPECT_LT(sample_of(n.on) - sample_of(tick_of(n)), 3.0);
+    // The key-on write follows its tick by the status reads of three
+    // FmWrite calls: the last note's key-off, then this note's two registers.
+    EXPECT_LT(sample_of(n.on) - sample_of(tick_of(n)), 6.0);
     const unsigned fnum = n.low | ((n.high & 3u) << 8);
     const unsigned block = (n.high >> 2) & 7u;
     const double expected_hz = fnum * 49716.0 / std::pow(2.0, 20 - block);

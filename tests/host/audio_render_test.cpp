@@ -83,8 +83,8 @@ constexpr float kRiseLevel = 20.0f / 32768.0f;
 int ChipRiseSamples(unsigned fnum_low, unsigned key_block) {
   CNemuopl chip(49716);
   chip.init();
-  const int instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77}, {0x23, 0x01},
-                               {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
+  const int instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
+                               {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
   for (const auto& r : instrument) chip.write(r[0], r[1]);
   std::vector<short> buffer(2 * 4000);
   chip.update(buffer.data(), 100);
@@ -156,8 +156,8 @@ TEST(AudioRender, FmNotesSoundAtTheirFnumberAndBlockPitch) {
     const double onset = SampleOf(p.start);
 
     // The chip's own rise after a key-on, from a chip run directly.
-    const double rise = ChipRiseSamples(FmFnumLowTable[p.element.pitch], key_block) *
-                        host::kOutputRateHz / 49716.0;
+    const double rise =
+        ChipRiseSamples(FmFnumLowTable[p.element.pitch], key_block) * host::kOutputRateHz / 49716.0;
     auto i = static_cast<std::size_t>(onset) - 5;
     while (i < audio.size() && std::abs(audio[i]) < kRiseLevel) ++i;
     // The chip's envelope runs on a clock of its own, so against a fresh

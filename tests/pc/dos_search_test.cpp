@@ -52,7 +52,7 @@ TEST(DosSearch, FindsNormalFilesOfTheCurrentDirectoryOnly) {
     EXPECT_EQ(find.size, 1u);
   }
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found, (std::vector<std::string>{"B.KV1", "OTHERS~1.KV1", "SONG.KV1"}));
+  EXPECT_EQ(found, (std::vector<std::string>{"B.KV1", "OT83D2~1.KV1", "SONG.KV1"}));
   EXPECT_EQ(pc::DosFindNext(&find), -1);
   EXPECT_EQ(pc::DosFindFirst("*.mid", pc::kDosAttrNormal, &find), -1);
   std::filesystem::remove_all(dir);

@@ -160,7 +160,6 @@ const std::vector<PanelCase>& PanelCases() {
        {Key('a'), Key('7'), Key(' '), Extended(0x49), Extended(0x51), Extended(0x4B),
         Extended(0x4D), kEscapeKey}},
       {"menu, moving", Menu, {kDownKey, kDownKey, kUpKey, kDownKey, kEscapeKey}},
-      {"menu, Enter on OPEN", Menu, {kEnterKey}},
       {"menu, Enter on PLAY", Menu, {kDownKey, kDownKey, kEnterKey}},
       {"menu, HELP", Menu, {kDownKey, kEnterKey, kEscapeKey}},
       {"menu, ABOUT",

@@ -150,10 +150,10 @@ TEST_F(SongChooserTest, NamesInByteOrderAsDosShowsThem) {
   std::filesystem::create_directory(dir() / "DIR.KV1");
   run(kChooserOpen, {kEscapeKey});
   EXPECT_EQ(name_area(keys().screens()[0]),
-            names_drawn({"A.KV1", "B.KV1", "LONGNA~1.KV1", "_X.KV1"}));
+            names_drawn({"A.KV1", "B.KV1", "LODCF7~1.KV1", "_X.KV1"}));
   // The alias opens the file it stands for.
   run(kChooserOpen, {kDownKey, kDownKey, kEnterKey});
-  EXPECT_STREQ(SongPath, "LONGNA~1.KV1");
+  EXPECT_STREQ(SongPath, "LODCF7~1.KV1");
   EXPECT_EQ(SongTempo, 4);
 }
 

@@ -253,7 +253,6 @@ TEST_F(SongFileTest, PlayCheckNeedsAThirdElementInTheFile) {
   EXPECT_EQ(SongFilePlayable(), 0);  // record 3 is the tail
   ASSERT_EQ(SongLoad("THREE.KV1", kSongLoadOpen), 1);
   EXPECT_EQ(SongFilePlayable(), 1);
-  PlayCurrentSong();
   std::filesystem::remove(dir() / "THREE.KV1");
   EXPECT_EQ(SongFilePlayable(), 0);  // the file is gone: nothing happens
   PlayCurrentSong();

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,26 +12,26 @@
 #include <cstring>
 #include <string_view>
 
-extern char** environ;
-
 namespace testsupport {
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(20);
 
-}  // namespace
-
-bool Xvfb::Installed() {
+std::string FindXvfb() {
   const char* path = std::getenv("PATH");
   std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
   while (!dirs.empty()) {
     const auto colon = dirs.find(':');
     const std::string dir(dirs.substr(0, colon));
     dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
-    if (!dir.empty() && access((dir + "/Xvfb").c_str(), X_OK) == 0) return true;
+    if (!dir.empty() && access((dir + "/Xvfb").c_str(), X_OK) == 0) return dir + "/Xvfb";
   }
-  return false;
+  return {};
 }
+
+}  // namespace
+
+bool Xvfb::Installed() { return !FindXvfb().empty(); }
 
 Xvfb::Xvfb() {
   if (const char* display = std::getenv("DISPLAY")) previous_display_ = display;
@@ -44,22 +44,25 @@ Xvfb::Xvfb() {
     return;
   }
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  const std::string program = FindXvfb();
   const std::string fd_text = std::to_string(fds[1]);
   const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen", "0",
                         "1600x1200x24", "-nolisten",  "tcp",           nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned =
-      posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The server goes with the test process, also when that is killed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(program.c_str(), const_cast<char**>(argv));
+    _exit(127);
+  }
   close(fds[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
     close(fds[0]);
-    error_ = std::string("cannot start Xvfb: ") + std::strerror(spawned);
+    error_ = std::string("cannot start Xvfb: ") + std::strerror(errno);
     return;
   }
   pid_ = pid;

@@ -1,0 +1,145 @@
+// A whole sample song played by the engine and rendered to WAV on the
+// speaker and on FM: how many times faster than real time, and how far each
+// note-on lands from its timer tick.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "display/gfx_surface.h"
+#include "display/glyph_cache.h"
+#include "display/glyphs.h"
+#include "display/scaled.h"
+#include "host/audio_output.h"
+#include "host/sample_clock.h"
+#include "pc/conio.h"
+#include "pc/far_heap.h"
+#include "pc/machine.h"
+#include "song/song_file.h"
+#include "song/song_model.h"
+#include "song/song_play.h"
+#include "sound/fm.h"
+#include "sound/note_output.h"
+#include "sound/pitch_tables.h"
+#include "sound/timer_driver.h"
+
+namespace {
+
+// Passes the sound on to the file and keeps the worst distance of a note-on
+// (speaker gate opened, FM key-on) from the tick before it.
+class OnsetProbe final : public pc::SoundEventSink {
+ public:
+  explicit OnsetProbe(pc::SoundEventSink* out, pc::Cycles tick_phase)
+      : out_(out), phase_(tick_phase % pc::kFastTickCycles) {}
+  void speaker_changed(pc::Cycles t, const pc::SpeakerState& s) override {
+    const bool sounding = s.enabled && s.counting;
+    if (sounding && !speaker_on_) note_on(t);
+    speaker_on_ = sounding;
+    out_->speaker_changed(t, s);
+  }
+  void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
+    if (reg == 0xB0 && (value & 0x20) != 0) note_on(t);
+    out_->opl_write(t, reg, value);
+  }
+  double worst_samples = 0;
+  int notes = 0;
+
+ private:
+  void note_on(pc::Cycles t) {
+    const pc::Cycles since = (t + pc::kFastTickCycles - phase_) % pc::kFastTickCycles;
+    worst_samples = std::max(worst_samples, static_cast<double>(since) * host::kOutputRateHz /
+                                                static_cast<double>(pc::kPitInputHz));
+    ++notes;
+  }
+  pc::SoundEventSink* out_;
+  pc::Cycles phase_;
+  bool speaker_on_ = false;
+};
+
+struct Forward final : public pc::SoundEventSink {
+  pc::SoundEventSink* to = nullptr;
+  void speaker_changed(pc::Cycles t, const pc::SpeakerState& s) override {
+    if (to != nullptr) to->speaker_changed(t, s);
+  }
+  void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
+    if (to != nullptr) to->opl_write(t, reg, value);
+  }
+};
+
+void PlaySampleSong(benchmark::State& state, std::int16_t device) {
+  const auto songs = std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "songs";
+  if (!std::filesystem::exists(songs / "MELODY.KV1")) {
+    state.SkipWithError("songs/MELODY.KV1 not found in the source tree");
+    return;
+  }
+  const auto wav = std::filesystem::temp_directory_path() /
+                   ("kivoplay_bench_" + std::to_string(::getpid()) + ".wav");
+  double audio_seconds = 0;
+  double wall_seconds = 0;
+  double worst = 0;
+  int notes = 0;
+  for (auto _ : state) {
+    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav);
+    Forward forward;
+    pc::MachineConfig cfg;
+    cfg.drives[2] = songs;
+    cfg.drives[3] = std::filesystem::path(KIVOPLAY_BUILD_DIR);
+    cfg.start_directory = songs;
+    pc::MachineHost host;
+    host.sound = &forward;
+    host.write_stdout = [](std::string_view) {};
+    pc::Machine machine(cfg, host);
+    SongHead = nullptr;
+    SongScratch = nullptr;
+    GfxSetVideoMode(kGfxMode640x480x16);
+    ScaleX = ScaleY = 1.0f;
+    DrawGlyphSheet();
+    BuildGlyphImages();
+    GfxRegisterFonts("D:\\TESSARY.FON");
+    GfxSetFont("n2");
+    TimerDriver = TimerDriverState{};
+    FillPitchTables();
+    TimerInstall();
+    TimerSetCountdown(2);
+    while (TimerGetCountdown() > 0) pc::ConsoleKeyWaiting();
+    OutputDevice = device;
+    if (device == 2) FmInit();
+    SongLoad("MELODY.KV1", 1);
+
+    const pc::Cycles start = machine.clock().now();
+    OnsetProbe probe(out.get(), machine.pit().next_irq0());
+    forward.to = &probe;
+    const auto t0 = std::chrono::steady_clock::now();
+    SongPlay();
+    out->finish(machine.clock().now());
+    wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    audio_seconds += static_cast<double>(machine.clock().now() - start) /
+                     static_cast<double>(pc::kPitInputHz);
+    worst = std::max(worst, probe.worst_samples);
+    notes = probe.notes;
+
+    forward.to = nullptr;
+    if (device == 2) FmShutdown();
+    OutputDevice = 0;
+    SongClear();
+    FreeGlyphImages();
+    TimerDriver = TimerDriverState{};
+  }
+  std::filesystem::remove(wav);
+  state.counters["x_realtime"] = audio_seconds / wall_seconds;
+  state.counters["onset_error_samples"] = worst;
+  state.counters["notes"] = notes;
+}
+
+void BM_PlaySampleSongSpeaker(benchmark::State& state) { PlaySampleSong(state, 1); }
+void BM_PlaySampleSongFm(benchmark::State& state) { PlaySampleSong(state, 2); }
+
+BENCHMARK(BM_PlaySampleSongSpeaker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaySampleSongFm)->Unit(benchmark::kMillisecond);
+
+}  // namespace
