@@ -24,6 +24,6 @@ cp build/kivoplay build/tessary.fon songs/*.KV1 "$demo"/
 printf 2 > "$demo"/sounder.txt
 (cd "$demo" && KIVOPLAY_VIDEO=headless KIVOPLAY_KEYS=../../scripts/demo.keys \
   KIVOPLAY_AUDIO=wav:demo.wav ./kivoplay "$@" >/dev/null)
-echo "No display: KivoPlay played RAINSONG.KV1 headless on the FM synthesizer."
+echo "No display: KivoPlay played MELODY.KV1 headless on the FM synthesizer."
 echo "  audio:   $(pwd)/$demo/demo.wav"
-echo "  screens: $(pwd)/$demo/page1.png page2.png page3.png after-playing.png"
+echo "  screens: $(pwd)/$demo/melody.png rainsong-page1.png rainsong-page2.png"

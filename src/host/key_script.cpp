@@ -16,11 +16,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The words of a line up to a comment.
 std::vector<std::string_view> Words(std::string_view s) {
   std::vector<std::string_view> words;
   while (true) {
     s = Trim(s);
-    if (s.empty()) break;
+    if (s.empty() || s.front() == '#') break;
     const auto end = s.find_first_of(" \t");
     words.push_back(s.substr(0, end));
     if (end == std::string_view::npos) break;
@@ -56,7 +57,6 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseKeyScript(std::istrea
     if (verb == "key") {
       ScriptKeys keys;
       for (const auto word : Words(rest)) {
-        if (word.front() == '#') break;
         const auto key = KeyStrokeByName(word);
         if (!key) return fail("unknown key '" + std::string(word) + "'");
         keys.keys.push_back(*key);

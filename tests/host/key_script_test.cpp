@@ -78,7 +78,7 @@ TEST(KeyScript, KeysOfALineGoTogetherAndTheNextLineWaitsUntilTheyAreRead) {
 }
 
 TEST(KeyScript, WaitsTicksOfTheTimerAndSaysWhenItIsDue) {
-  host::KeyScript script(Parse("wait 3\nkey esc\n"));
+  host::KeyScript script(Parse("wait 3  # a comment\nkey esc\n"));
   FakeMachine m;
   m.now_ = 100;
   script.poll(m, true);
