@@ -17,6 +17,11 @@ class AudioOutput : public pc::SoundEventSink {
   virtual void finish(pc::Cycles end) = 0;
   // Events that came too late for their own sample (real time only).
   virtual std::uint64_t late_events() const = 0;
+  // Times the sound card and the emulated clock drifted apart and the
+  // output jumped to catch up: heard as a gap or a skip (real time only).
+  virtual std::uint64_t dropouts() const { return 0; }
+  // How far behind the emulated clock the sound is heard.
+  virtual int latency_ms() const { return 0; }
 };
 
 // A WAV file, or FLAC when the name ends in .flac. Throws std::runtime_error

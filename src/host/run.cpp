@@ -124,7 +124,14 @@ int Run(int argc, char** argv) {
       status = exit.code;
     }
     machine.present();
-    if (audio) audio->finish(machine.now());
+    if (audio) {
+      audio->finish(machine.now());
+      if (audio->late_events() > 0 || audio->dropouts() > 0) {
+        std::fprintf(stderr, "kivoplay: sound at %d ms latency: %llu events late, %llu dropouts\n",
+                     audio->latency_ms(), static_cast<unsigned long long>(audio->late_events()),
+                     static_cast<unsigned long long>(audio->dropouts()));
+      }
+    }
   }
   if (trace) trace->flush();
   std::fflush(stdout);

@@ -20,8 +20,12 @@ namespace {
 // drift allowed below, with room for a busy machine.
 constexpr int kDeviceBufferSamples = 512;
 constexpr std::int64_t kLatencySamples = kOutputRateHz * 60 / 1000;
-// Beyond this the device clock has drifted from the emulated one: jump.
-constexpr std::int64_t kDriftLimitSamples = kOutputRateHz * 10 / 1000;
+// The sound card's clock and the emulated one drift apart slowly: past this
+// the output is pulled back a few samples a callback, which nobody hears.
+constexpr std::int64_t kSlewThresholdSamples = kOutputRateHz * 2 / 1000;
+constexpr std::int64_t kSlewMaxSamples = 4;
+// Past this the device stalled (a busy machine): jump, and count a dropout.
+constexpr std::int64_t kDriftLimitSamples = kOutputRateHz * 25 / 1000;
 // Catching up after a stall renders at most this much per callback.
 constexpr std::int64_t kMaxCatchUpSamples = kOutputRateHz;
 
@@ -74,6 +78,11 @@ class SdlAudioOutput final : public AudioOutput {
     const std::lock_guard lock(mutex_);
     return mixer_.late_events();
   }
+  std::uint64_t dropouts() const override {
+    const std::lock_guard lock(mutex_);
+    return dropouts_;
+  }
+  int latency_ms() const override { return static_cast<int>(kLatencySamples * 1000 / kOutputRateHz); }
 
  private:
   static void Callback(void* self, Uint8* stream, int bytes) {
@@ -104,6 +113,7 @@ class SdlAudioOutput final : public AudioOutput {
     const std::int64_t pos = mixer_.position();
     const std::int64_t drift = due - pos;
     std::size_t filled = 0;
+    if (drift > kDriftLimitSamples || drift < -kDriftLimitSamples) ++dropouts_;
     if (drift > kDriftLimitSamples) {
       // Behind the clock: drop the overdue audio.
       render_discard(pos + std::min(drift, kMaxCatchUpSamples));
@@ -111,10 +121,18 @@ class SdlAudioOutput final : public AudioOutput {
       // Ahead of the clock: wait with silence.
       filled = std::min(n, static_cast<std::size_t>(-drift));
       std::fill(out, out + filled, std::int16_t{0});
+    } else if (drift > kSlewThresholdSamples) {
+      render_discard(pos + std::min(drift - kSlewThresholdSamples, kSlewMaxSamples));
+    } else if (drift < -kSlewThresholdSamples) {
+      // Hold the last sample a little longer.
+      filled = static_cast<std::size_t>(std::min(-drift - kSlewThresholdSamples, kSlewMaxSamples));
+      filled = std::min(filled, n);
+      std::fill(out, out + filled, last_sample_);
     }
     mix_.resize(n - filled);
     mixer_.render(mixer_.position() + static_cast<std::int64_t>(n - filled), mix_.data());
     for (std::size_t i = filled; i < n; ++i) out[i] = ToPcm16(mix_[i - filled]);
+    if (n > 0) last_sample_ = out[n - 1];
   }
 
   void render_discard(std::int64_t end) {
@@ -128,6 +146,8 @@ class SdlAudioOutput final : public AudioOutput {
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;
   bool positioned_ = false;
+  std::uint64_t dropouts_ = 0;
+  std::int16_t last_sample_ = 0;
   std::int64_t start_sample_ = 0;
   std::chrono::steady_clock::time_point start_time_{};
   std::vector<float> mix_;
