@@ -20,6 +20,20 @@ namespace testing_support {
 
 using Screen = std::vector<std::uint8_t>;
 
+inline Screen ScreenOf(const pc::Machine& machine) {
+  const std::uint8_t* p = machine.vga().pixels();
+  return Screen(p, p + pc::kScreenWidth * pc::kScreenHeight);
+}
+
+// Pixels of the rectangle of a screen (corners included) that are not index 0.
+inline int LitIn(const Screen& s, int x1, int y1, int x2, int y2) {
+  int lit = 0;
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) lit += s[y * pc::kScreenWidth + x] != 0 ? 1 : 0;
+  }
+  return lit;
+}
+
 inline std::string& CapturedStdout() {
   static std::string text;
   return text;
@@ -109,20 +123,9 @@ class ScreenTest : public ::testing::Test {
   pc::Machine& m() { return machine_; }
   ScriptedKeys& keys() { return keys_; }
 
-  Screen screen() const {
-    const std::uint8_t* p = machine_.vga().pixels();
-    return Screen(p, p + pc::kScreenWidth * pc::kScreenHeight);
-  }
+  Screen screen() const { return ScreenOf(machine_); }
   std::uint8_t pixel(int x, int y) const { return machine_.vga().pixel(x, y); }
-
-  // Pixels of the rectangle (corners included) that are not index 0.
-  int lit_in(int x1, int y1, int x2, int y2) const {
-    int lit = 0;
-    for (int y = y1; y <= y2; ++y) {
-      for (int x = x1; x <= x2; ++x) lit += pixel(x, y) != 0 ? 1 : 0;
-    }
-    return lit;
-  }
+  int lit_in(int x1, int y1, int x2, int y2) const { return LitIn(screen(), x1, y1, x2, y2); }
 
   // Bounding box of the pixels of the rectangle that differ from `ground`.
   Box bounds_in(int x1, int y1, int x2, int y2, std::uint8_t ground = 0) const {

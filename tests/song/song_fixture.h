@@ -4,12 +4,12 @@
 // the 640 x 480 mode with the glyph cache built and font 2 selected.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
@@ -26,7 +26,24 @@
 namespace song_testing {
 
 using testing_support::CapturedStdout;
+using testing_support::LitIn;
 using testing_support::Screen;
+
+// The screen as the program has it after start-up: mode 18 at scale 1, the
+// glyph cache built, font 2 of the build's font file (drive D:) selected.
+inline void PrepareProgramScreen() {
+  GfxSetVideoMode(kGfxMode640x480x16);
+  ScaleX = 1.0f;
+  ScaleY = 1.0f;
+  GfxClearScreen(kGfxClearScreen);
+  GfxSetColor(15);
+  DrawGlyphSheet();
+  EXPECT_EQ(BuildGlyphImages(), 0);
+  GfxClearScreen(kGfxClearScreen);
+  EXPECT_GE(GfxRegisterFonts("D:\\TESSARY.FON"), 4);
+  EXPECT_GE(GfxSetFont("n2"), 0);
+  GfxSetTextVector(1, 0);
+}
 
 inline std::filesystem::path FreshDirectory() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -79,17 +96,7 @@ class SongTest : public ::testing::Test {
     CapturedStdout().clear();
     ResetSongGlobals();
     if (options.screen) {
-      GfxSetVideoMode(kGfxMode640x480x16);
-      ScaleX = 1.0f;
-      ScaleY = 1.0f;
-      GfxClearScreen(kGfxClearScreen);
-      GfxSetColor(15);
-      DrawGlyphSheet();
-      EXPECT_EQ(BuildGlyphImages(), 0);
-      GfxClearScreen(kGfxClearScreen);
-      EXPECT_GE(GfxRegisterFonts("D:\\TESSARY.FON"), 4);
-      EXPECT_GE(GfxSetFont("n2"), 0);
-      GfxSetTextVector(1, 0);
+      PrepareProgramScreen();
     }
   }
   ~SongTest() override {
@@ -112,18 +119,9 @@ class SongTest : public ::testing::Test {
     kv1::WriteBytes(dir_ / name, bytes);
   }
 
-  Screen screen() const {
-    const std::uint8_t* p = machine_.vga().pixels();
-    return Screen(p, p + pc::kScreenWidth * pc::kScreenHeight);
-  }
+  Screen screen() const { return testing_support::ScreenOf(machine_); }
   std::uint8_t pixel(int x, int y) const { return machine_.vga().pixel(x, y); }
-  int lit_in(int x1, int y1, int x2, int y2) const {
-    int lit = 0;
-    for (int y = y1; y <= y2; ++y) {
-      for (int x = x1; x <= x2; ++x) lit += pixel(x, y) != 0 ? 1 : 0;
-    }
-    return lit;
-  }
+  int lit_in(int x1, int y1, int x2, int y2) const { return LitIn(screen(), x1, y1, x2, y2); }
 
  private:
   static pc::MachineConfig Config(const std::filesystem::path& dir,
@@ -147,14 +145,5 @@ class SongTest : public ::testing::Test {
   testing_support::ScriptedKeys keys_;
   pc::Machine machine_;
 };
-
-// Lit pixels of a rectangle of a screen (corners included).
-inline int LitIn(const Screen& s, int x1, int y1, int x2, int y2) {
-  int lit = 0;
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) lit += s[y * pc::kScreenWidth + x] != 0 ? 1 : 0;
-  }
-  return lit;
-}
 
 }  // namespace song_testing

@@ -18,6 +18,7 @@
 #include "pc/conio.h"
 #include "pc/far_heap.h"
 #include "pc/machine.h"
+#include "song/song_fixture.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
 #include "sound/pitch_tables.h"
@@ -76,16 +77,7 @@ class SongPlayTest : public ::testing::Test {
     FixedPageFlag = 0;
     std::strcpy(SongPath, "TEST.KV1");
     LyricsClear();
-    GfxSetVideoMode(kGfxMode640x480x16);
-    ScaleX = 1.0f;
-    ScaleY = 1.0f;
-    GfxSetColor(15);
-    DrawGlyphSheet();
-    EXPECT_EQ(BuildGlyphImages(), 0);
-    GfxClearScreen(kGfxClearScreen);
-    EXPECT_GE(GfxRegisterFonts("D:\\TESSARY.FON"), 4);
-    EXPECT_GE(GfxSetFont("n2"), 0);
-    GfxSetTextVector(1, 0);
+    song_testing::PrepareProgramScreen();
     TimerDriver = TimerDriverState{};
     FillPitchTables();
     TimerInstall();
@@ -156,15 +148,15 @@ constexpr int kBar = 26;
 
 TEST_F(SongPlayTest, MarksGoOnTheFirstLongestElementOfEachRunOfOneStaff) {
   const auto e = song({
-      El(1, 1, 100, kNote, 90),   // 0: staff 1 of page 1 is never marked
-      El(1, 2, 100, kNote, 90),   // 1: nor is staff 2
-      El(1, 3, 100, kNote, 10),   // 2
-      El(1, 3, 120, kRest, 40),   // 3: rests count; the first of two equal wins
-      El(1, 3, 140, kNote, 40),   // 4
-      El(2, 1, 100, kBar, 0),     // 5: a run of 0 ticks gets no mark
-      El(2, 2, 100, kNote, 30),   // 6
-      El(2, 3, 100, kNote, 5),    // 7: staff 3 then staff 1 of page 3: two runs
-      El(3, 1, 100, kNote, 7),    // 8
+      El(1, 1, 100, kNote, 90),  // 0: staff 1 of page 1 is never marked
+      El(1, 2, 100, kNote, 90),  // 1: nor is staff 2
+      El(1, 3, 100, kNote, 10),  // 2
+      El(1, 3, 120, kRest, 40),  // 3: rests count; the first of two equal wins
+      El(1, 3, 140, kNote, 40),  // 4
+      El(2, 1, 100, kBar, 0),    // 5: a run of 0 ticks gets no mark
+      El(2, 2, 100, kNote, 30),  // 6
+      El(2, 3, 100, kNote, 5),   // 7: staff 3 then staff 1 of page 3: two runs
+      El(3, 1, 100, kNote, 7),   // 8
   });
   e[7]->mark = 2 * kSongMark + 5;  // left over from an earlier play
   e[4]->mark = kSongMark;
@@ -214,7 +206,8 @@ TEST_F(SongPlayTest, ItReturnsTheLastKeyReadAndOnlyEscapeStopsTheSong) {
   for (const Case c : {Case{{'a', 0x1E}, 'a', 3}, Case{{27, 0x01}, 27, 1}}) {
     SCOPED_TRACE(static_cast<int>(c.returned));
     SongClear();
-    song({El(1, 1, 100, kNote, 50, 30), El(1, 1, 120, kNote, 50, 31), El(1, 1, 140, kNote, 50, 32)});
+    song(
+        {El(1, 1, 100, kNote, 50, 30), El(1, 1, 120, kNote, 50, 31), El(1, 1, 140, kNote, 50, 32)});
     sound_.notes.clear();
     keys_.pressed = false;
     keys_.key = c.key;
