@@ -4,6 +4,6 @@ set -e
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 BUILD=${KIVOPLAY_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo $KIVOPLAY_CMAKE_FLAGS >/dev/null
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOPLAY_TESTS=ON $KIVOPLAY_CMAKE_FLAGS >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 600

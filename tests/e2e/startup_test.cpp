@@ -109,3 +109,41 @@ TEST(StartupFailures, ABadKeyScriptIsRefusedNamingItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// DOS holds at most 79 characters of the program's path, and only paths on
+// its drives: either way the program must still find its own directory.
+TEST(StartupProgramDirectory, FoundForALongPathAndForOneOutsideEveryDrive) {
+  testing_support::TempDir dir;
+  // Valid 8.3 names keep their length in DOS form: ten of them make a path
+  // of over 90 characters.
+  std::filesystem::path deep = dir.path();
+  for (int level = 0; level < 10; ++level) deep /= "LONGDIR" + std::to_string(level);
+  const auto elsewhere = dir.path() / "drive-c";
+  std::filesystem::create_directories(elsewhere);
+  const struct {
+    const char* name;
+    std::filesystem::path program_dir;
+    std::map<std::string, std::string> env;
+  } cases[] = {
+      {"path over 79 characters", deep, {}},
+      {"path on no drive", dir.path() / "prog", {{"KIVOPLAY_DRIVE_C", elsewhere.string()}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ProgramOptions options;
+    options.binary = testing_support::InstallProgramCopy(c.program_dir);
+    options.env = c.env;
+    options.script = "key space\nwait 2\nkey space\nwait 1\nkey esc y\n";
+    options.working_directory = elsewhere;
+    const testing_support::ProgramRun run = testing_support::RunProgram(options);
+    EXPECT_EQ(run.exit_code, 0);
+    // The font file beside the program was found: no font message, and the
+    // normal end with its banner.
+    EXPECT_EQ(run.out.find("tessary"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Release 3.3"), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
