@@ -21,13 +21,14 @@ constexpr std::uint16_t kFmKeyOff = 0x11;
 }  // namespace
 
 void SoundNoteOn(std::uint16_t ticks, std::uint16_t pitch) {
+  const std::uint16_t entry = PitchTableIndex(pitch);
   switch (OutputDevice) {
     case kSpeaker:
-      SpeakerToneOn(ticks, PitDivisorTable[pitch]);
+      SpeakerToneOn(ticks, PitDivisorTable[entry]);
       break;
     case kFm:
-      FmWrite(kFmFnumLowRegister, FmFnumLowTable[pitch]);
-      FmWrite(kFmKeyBlockRegister, FmKeyBlockTable[pitch]);
+      FmWrite(kFmFnumLowRegister, FmFnumLowTable[entry]);
+      FmWrite(kFmKeyBlockRegister, FmKeyBlockTable[entry]);
       TimerSetCountdown(ticks);
       break;
     case kMidiator:

@@ -11,3 +11,9 @@ extern std::uint16_t FmFnumLowTable[kPitchCount];
 extern std::uint16_t FmKeyBlockTable[kPitchCount];
 
 void FillPitchTables();
+
+// A pitch as the tables take it: one a song file gives outside 0 to 58 is
+// the silent entry rather than a read past the tables.
+inline std::uint16_t PitchTableIndex(std::uint16_t pitch) {
+  return pitch < kPitchCount ? pitch : 0;
+}

@@ -70,6 +70,22 @@ TEST_F(NoteOutputTest, FmNoteOnAndOffWriteTheTableValuesForTheCheckRows) {
   EXPECT_EQ(machine_.opl2().reg(0xA0), 202);  // the low byte stays the last note's
 }
 
+// A song file may hold any pitch word; those past the tables play as the
+// silent entry.
+TEST_F(NoteOutputTest, PitchesPastTheTablesPlayAsTheSilentEntry) {
+  for (const std::uint16_t pitch : {59, 200, 0xFFFF}) {
+    OutputDevice = 2;
+    trace_.lines.clear();
+    SoundNoteOn(5, pitch);
+    EXPECT_EQ(Events(trace_, "fm"), (std::vector<std::string>{"fm 0xA0 0x00", "fm 0xB0 0x00"}))
+        << "pitch " << pitch;
+    OutputDevice = 1;
+    TimerSetCountdown(0);
+    SoundNoteOn(5, pitch);
+    EXPECT_EQ(machine_.pit().channel2_divisor(), 65536u) << "pitch " << pitch;
+  }
+}
+
 TEST_F(NoteOutputTest, FmRestAndPitchZero) {
   OutputDevice = 2;
   SoundNoteOn(5, 0);  // silent: key-on bit clear
