@@ -97,6 +97,12 @@ int Run(int argc, char** argv) {
     audio = OpenSdlAudio();
   }
 
+  if (!window && !script) {
+    std::fprintf(stderr,
+                 "kivoplay: no window and no key script (KIVOPLAY_KEYS): nothing can type; "
+                 "Ctrl-C ends it\n");
+  }
+
   PngScreenshotWriter screenshots;
   SignalInput interrupt_key;
   pc::MachineHost machine_host;
