@@ -51,17 +51,11 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
   return config;
 }
 
-bool DisplayWanted(const Environment& env) {
-  const auto video = env("KIVOPLAY_VIDEO");
-  if (video) return *video == "window";
-  return SdlWindow::DisplayReachable();
-}
-
 }  // namespace
 
 int Run(int argc, char** argv) {
   const Environment env = ProcessEnvironment();
-  auto read = ReadSettings(env, DisplayWanted(env));
+  auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
   const Settings& settings = std::get<Settings>(read);
 

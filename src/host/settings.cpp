@@ -73,7 +73,8 @@ bool ValidMidi(std::string_view v) {
 
 }  // namespace
 
-std::variant<Settings, SettingsError> ReadSettings(const Environment& env, bool display_reachable) {
+std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
+                                                   const std::function<bool()>& display_reachable) {
   Settings s;
 
   const auto video = env("KIVOPLAY_VIDEO");
@@ -83,7 +84,7 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env, bool 
     if (!v) return Refuse("KIVOPLAY_VIDEO", *video, "window or headless");
     s.video = *v;
   } else {
-    s.video = display_reachable ? VideoKind::kWindow : VideoKind::kHeadless;
+    s.video = display_reachable() ? VideoKind::kWindow : VideoKind::kHeadless;
   }
   const bool window = s.video == VideoKind::kWindow;
 

@@ -42,8 +42,10 @@ struct SettingsError {
 
 using Environment = std::function<std::optional<std::string>(const char* name)>;
 
-// display_reachable decides the window and clock defaults.
-std::variant<Settings, SettingsError> ReadSettings(const Environment& env, bool display_reachable);
+// display_reachable decides the window and clock defaults; it is asked only
+// when KIVOPLAY_VIDEO is not set.
+std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
+                                                   const std::function<bool()>& display_reachable);
 Environment ProcessEnvironment();
 
 }  // namespace host

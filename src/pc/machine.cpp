@@ -113,18 +113,12 @@ void Machine::idle_point() {
   if (!busy_waiting) return;
 
   const std::optional<Cycles> next = next_event();
-  if (clock_.mode() == ClockMode::kVirtual) {
-    if (next) {
-      clock_.advance_to(*next);
-    } else {
-      // Nothing will ever happen on its own: wait for the host (a window).
-      present();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  if (next || clock_.mode() == ClockMode::kReal) {
+    pass_time_until(next.value_or(clock_.now() + kFastTickCycles));
   } else {
-    present_if_due();
-    clock_.sleep_until(next.value_or(clock_.now() + kFastTickCycles),
-                       std::chrono::microseconds(2000));
+    // Nothing will ever happen on its own: wait for the host (a window).
+    present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   sync();
   poll_inputs(true);
@@ -134,14 +128,17 @@ void Machine::idle_point() {
 void Machine::halt() {
   sync();
   if (!cpu_.interrupts_enabled() || pic_.irq0_in_service()) return;
-  const Cycles due = pending_irq0_.value_or(pit_.next_irq0());
+  pass_time_until(pending_irq0_.value_or(pit_.next_irq0()));
+  sync();
+}
+
+void Machine::pass_time_until(Cycles due) {
   if (clock_.mode() == ClockMode::kVirtual) {
     clock_.advance_to(due);
   } else {
     present_if_due();
     clock_.sleep_until(due, std::chrono::microseconds(2000));
   }
-  sync();
 }
 
 std::optional<Cycles> Machine::next_event() const {

@@ -21,8 +21,8 @@
 #include "pc/interrupts.h"
 #include "pc/keyboard_buffer.h"
 #include "pc/machine_config.h"
-#include "pc/pic.h"
 #include "pc/opl2.h"
+#include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/port_bus.h"
 #include "pc/sound_events.h"
@@ -43,8 +43,8 @@ struct ProcessExit {
 };
 
 struct MachineHost {
-  VideoSink* video = nullptr;  // null: nothing shown
-  TraceSink* trace = nullptr;  // null: no trace
+  VideoSink* video = nullptr;       // null: nothing shown
+  TraceSink* trace = nullptr;       // null: no trace
   SoundEventSink* sound = nullptr;  // null: the sound goes nowhere
   ScreenshotWriter* screenshots = nullptr;
   std::vector<InputSource*> inputs;
@@ -135,6 +135,9 @@ class Machine final : public InputContext {
   void deliver_irq0(Cycles due);
   void poll_inputs(bool at_keyboard);
   std::optional<Cycles> next_event() const;
+  // The virtual clock jumps to due; the real one sleeps towards it, a little
+  // at a time so the window stays alive.
+  void pass_time_until(Cycles due);
   void present_if_due();
 
   MachineConfig config_;

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr std::int16_t kSpeaker = 1;
-constexpr std::int16_t kFm = 2;
-constexpr std::int16_t kMidiator = 3;
-
 // The MIDIATOR driver kit is not part of this machine yet: it is never found.
 std::int16_t MidiatorInit() { return 0; }
 
@@ -24,7 +20,7 @@ void FallBackToSpeaker() {
     pc::DosPutc('1', file);
     pc::DosClose(file);
   }
-  OutputDevice = kSpeaker;
+  OutputDevice = kDeviceSpeaker;
   pc::ConsoleReadKey();
 }
 
@@ -36,10 +32,10 @@ void StartOutputDevice() {
     pc::DosClose(file);
   }
   switch (OutputDevice) {
-    case kFm:
+    case kDeviceFm:
       FmInit();
       break;
-    case kMidiator:
+    case kDeviceMidiator:
       if (MidiatorInit() != 1) FallBackToSpeaker();
       break;
     default:
@@ -49,10 +45,10 @@ void StartOutputDevice() {
 
 void StopOutputDevice() {
   switch (OutputDevice) {
-    case kSpeaker:
+    case kDeviceSpeaker:
       TimerSetCountdown(1);
       break;
-    case kFm:
+    case kDeviceFm:
       FmShutdown();
       break;
     default:

@@ -8,11 +8,6 @@ std::int16_t OutputDevice = 0;
 
 namespace {
 
-constexpr std::int16_t kSpeaker = 1;
-constexpr std::int16_t kFm = 2;
-constexpr std::int16_t kMidiator = 3;
-constexpr std::int16_t kMpu = 4;
-
 constexpr std::uint16_t kFmFnumLowRegister = 0xA0;
 constexpr std::uint16_t kFmKeyBlockRegister = 0xB0;
 // Key off, block 4, F-number bits 8 and 9 set, whatever the note was.
@@ -23,16 +18,16 @@ constexpr std::uint16_t kFmKeyOff = 0x11;
 void SoundNoteOn(std::uint16_t ticks, std::uint16_t pitch) {
   const std::uint16_t entry = PitchTableIndex(pitch);
   switch (OutputDevice) {
-    case kSpeaker:
+    case kDeviceSpeaker:
       SpeakerToneOn(ticks, PitDivisorTable[entry]);
       break;
-    case kFm:
+    case kDeviceFm:
       FmWrite(kFmFnumLowRegister, FmFnumLowTable[entry]);
       FmWrite(kFmKeyBlockRegister, FmKeyBlockTable[entry]);
       TimerSetCountdown(ticks);
       break;
-    case kMidiator:
-    case kMpu:
+    case kDeviceMidiator:
+    case kDeviceMpu:
       // The MIDI bytes belong to the MIDI output; the timing is theirs already.
       TimerSetCountdown(ticks);
       break;
@@ -44,10 +39,10 @@ void SoundNoteOn(std::uint16_t ticks, std::uint16_t pitch) {
 void SoundNoteOff(std::uint16_t ticks, std::uint16_t pitch) {
   static_cast<void>(pitch);  // the MIDI devices name the key it ended
   switch (OutputDevice) {
-    case kSpeaker:
+    case kDeviceSpeaker:
       SpeakerToneOff();
       break;
-    case kFm:
+    case kDeviceFm:
       FmWrite(kFmKeyBlockRegister, kFmKeyOff);
       break;
     default:
@@ -58,13 +53,13 @@ void SoundNoteOff(std::uint16_t ticks, std::uint16_t pitch) {
 
 void SoundRest(std::uint16_t ticks) {
   switch (OutputDevice) {
-    case kFm:
+    case kDeviceFm:
       FmWrite(kFmKeyBlockRegister, kFmKeyOff);
       TimerSetCountdown(ticks);
       break;
-    case kSpeaker:
-    case kMidiator:
-    case kMpu:
+    case kDeviceSpeaker:
+    case kDeviceMidiator:
+    case kDeviceMpu:
       TimerSetCountdown(ticks);
       break;
     default:

@@ -15,12 +15,14 @@ host::Environment EnvOf(std::map<std::string, std::string> vars) {
 }
 
 TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
-  const auto windowed = std::get<host::Settings>(host::ReadSettings(EnvOf({}), true));
+  const auto windowed =
+      std::get<host::Settings>(host::ReadSettings(EnvOf({}), [] { return true; }));
   EXPECT_EQ(windowed.video, host::VideoKind::kWindow);
   EXPECT_EQ(windowed.clock, pc::ClockMode::kReal);
   EXPECT_EQ(windowed.audio, host::AudioKind::kSdl);
 
-  const auto headless = std::get<host::Settings>(host::ReadSettings(EnvOf({}), false));
+  const auto headless =
+      std::get<host::Settings>(host::ReadSettings(EnvOf({}), [] { return false; }));
   EXPECT_EQ(headless.video, host::VideoKind::kHeadless);
   EXPECT_EQ(headless.clock, pc::ClockMode::kVirtual);
   EXPECT_EQ(headless.audio, host::AudioKind::kNone);
@@ -29,6 +31,18 @@ TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
   EXPECT_EQ(headless.dos_major, 6);
   EXPECT_EQ(headless.dos_minor, 22);
   EXPECT_FALSE(headless.far_heap_bytes);
+}
+
+TEST(Settings, TheDisplayIsProbedOnlyWhenTheVideoIsNotSet) {
+  int probes = 0;
+  const auto probe = [&probes] {
+    ++probes;
+    return true;
+  };
+  host::ReadSettings(EnvOf({{"KIVOPLAY_VIDEO", "headless"}}), probe);
+  EXPECT_EQ(probes, 0);
+  host::ReadSettings(EnvOf({}), probe);
+  EXPECT_EQ(probes, 1);
 }
 
 TEST(Settings, ReadsGoodValues) {
@@ -41,7 +55,7 @@ TEST(Settings, ReadsGoodValues) {
                                                          {"KIVOPLAY_DOS", "2.11"},
                                                          {"KIVOPLAY_FAR_HEAP", "65536"},
                                                          {"KIVOPLAY_DRIVE_D", "/tmp"}}),
-                                                  true));
+                                                  [] { return true; }));
   EXPECT_EQ(s.video, host::VideoKind::kHeadless);
   EXPECT_EQ(s.clock, pc::ClockMode::kReal);
   EXPECT_EQ(s.audio, host::AudioKind::kFile);
@@ -74,7 +88,7 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_KEYS", ""},
   };
   for (const auto& [name, value] : bad) {
-    const auto result = host::ReadSettings(EnvOf({{name, value}}), false);
+    const auto result = host::ReadSettings(EnvOf({{name, value}}), [] { return false; });
     const auto* error = std::get_if<host::SettingsError>(&result);
     ASSERT_NE(error, nullptr) << name << "=" << value;
     EXPECT_NE(error->message.find(name), std::string::npos) << error->message;
