@@ -25,12 +25,12 @@ enum class Clef { kTreble, kTrebleOctave, kBass };
 // a bar line, or a symbol of its own.
 struct Item {
   enum Kind { kNote, kRest, kBar, kSymbol } kind = kNote;
-  int step = 0;     // notes: 0 bottom line, 1 the space above, ...
-  int len = k4;     // notes and rests
+  int step = 0;        // notes: 0 bottom line, 1 the space above, ...
+  int len = k4;        // notes and rests
   int accidental = 0;  // 81 sharp, 82 flat, 83 natural before the note
   int group = 0;
-  int glyph = 0;    // symbols: their code
-  int dy = 0;       // symbols: y below the staff top
+  int glyph = 0;  // symbols: their code
+  int dy = 0;     // symbols: y below the staff top
 };
 
 Item N(int step, int len, int group = 0, int accidental = 0) {
@@ -53,10 +53,12 @@ constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};
 
 int KeyAlter(int key, int letter) {
   if (key >= 1 && key <= 7) {
-    for (int i = 0; i < key; ++i) if (kFlatLetters[i] == letter) return -1;
+    for (int i = 0; i < key; ++i)
+      if (kFlatLetters[i] == letter) return -1;
   }
   if (key >= 8) {
-    for (int i = 0; i < key - 7; ++i) if (kSharpLetters[i] == letter) return 1;
+    for (int i = 0; i < key - 7; ++i)
+      if (kSharpLetters[i] == letter) return 1;
   }
   return 0;
 }
@@ -111,8 +113,10 @@ class SongWriter {
           const bool high = item.step >= 4;  // on or above the middle line: stem down
           const int i = LenIndex(item.len);
           int code = 0;
-          if (i == 0) code = high ? 50 : 51;
-          else code = (high ? 57 : 52) + (i - 1);
+          if (i == 0)
+            code = high ? 50 : 51;
+          else
+            code = (high ? 57 : 52) + (i - 1);
           const int y = high ? head_y - 10 : head_y - 40;
           add(page, number, 20 * (column + 1) + 4, y, code, item.group, pitch, Ticks(item.len));
           column += 2;
@@ -136,24 +140,26 @@ class SongWriter {
  private:
   static int LenIndex(int len) {
     switch (len) {
-      case k1: return 0;
-      case k2: return 1;
-      case k4: case kTriplet: return 2;
-      case k8: return 3;
-      case k16: return 4;
-      default: return 5;
+      case k1:
+        return 0;
+      case k2:
+        return 1;
+      case k4:
+      case kTriplet:
+        return 2;
+      case k8:
+        return 3;
+      case k16:
+        return 4;
+      default:
+        return 5;
     }
   }
   int Ticks(int len) const { return 17474 * len / (12 * tempo_); }
 
   void add(int page, int staff, int x, int y, int glyph, int group = 0, int pitch = 0,
            int ticks = 0) {
-    Record r;
-    r.page = static_cast<std::int16_t>(page);
-    r.staff = static_cast<std::int16_t>(staff);
-    r.x = static_cast<std::int16_t>(x);
-    r.y = static_cast<std::int16_t>(y);
-    r.glyph = static_cast<std::int16_t>(glyph);
+    Record r = kv1::RecordAt(page, staff, x, y, glyph);
     r.group = static_cast<std::int16_t>(group);
     r.tempo = static_cast<std::int16_t>(tempo_);
     r.pitch = static_cast<std::int16_t>(pitch);
@@ -167,50 +173,66 @@ class SongWriter {
 
 kv1::Song Melody() {
   SongWriter w(108);
-  w.staff(1, 1, Staff{Clef::kTreble, 0,
-                      {N(0, k4), N(1, k4), N(2, k4), N(3, k4), Bar(), N(4, k2), N(3, k8),
-                       N(2, k8), Bar(), N(1, k4), N(3, k4, 0, 81), N(2, k2)},
-                      "Morning comes  a-  cross the hill,  slow and still"});
-  w.staff(1, 2, Staff{Clef::kTrebleOctave, 1,
-                      {N(4, k4), N(5, k8), N(6, k8), N(7, k2), Bar(), N(8, k16), N(5, k16),
-                       N(4, k32), N(3, k32), R(k8), R(k16), R(k32), Bar(), N(6, k4, 0, 83)},
-                      "Birds  a-  wake    and    sing          the   day"});
-  w.staff(1, 3, Staff{Clef::kBass, 0,
-                      {N(2, k4), N(-2, k4), R(k2), Bar(), N(6, k2), N(7, k4), N(9, k4), Bar(),
-                       N(4, k1)},
-                      "Low   and   deep,   home  at   last"});
+  w.staff(1, 1,
+          Staff{Clef::kTreble,
+                0,
+                {N(0, k4), N(1, k4), N(2, k4), N(3, k4), Bar(), N(4, k2), N(3, k8), N(2, k8), Bar(),
+                 N(1, k4), N(3, k4, 0, 81), N(2, k2)},
+                "Morning comes  a-  cross the hill,  slow and still"});
+  w.staff(1, 2,
+          Staff{Clef::kTrebleOctave,
+                1,
+                {N(4, k4), N(5, k8), N(6, k8), N(7, k2), Bar(), N(8, k16), N(5, k16), N(4, k32),
+                 N(3, k32), R(k8), R(k16), R(k32), Bar(), N(6, k4, 0, 83)},
+                "Birds  a-  wake    and    sing          the   day"});
+  w.staff(1, 3,
+          Staff{Clef::kBass,
+                0,
+                {N(2, k4), N(-2, k4), R(k2), Bar(), N(6, k2), N(7, k4), N(9, k4), Bar(), N(4, k1)},
+                "Low   and   deep,   home  at   last"});
   return w.song();
 }
 
 // The long song: pages 1 and 2 by hand, the rest a walk through the keys.
 kv1::Song RainSong() {
   SongWriter w(96);
-  w.staff(1, 1, Staff{Clef::kTreble, 0,
-                      {N(2, k4), N(4, k4), N(6, k4, 1), N(6, k4, 2), Bar(), N(7, k4), N(5, k8),
-                       N(4, k8), N(3, k2, 1), Bar(), N(3, k4, 2), R(k4), N(1, k4, 0, 81),
-                       N(2, k4)},
-                      "Rain on the roof,    soft on the pane,     all  through the night"});
-  w.staff(1, 2, Staff{Clef::kTreble, 1,
-                      {N(4, k4), N(5, k4), N(4, k4), N(3, k4), Bar(), N(2, kTriplet, 1),
-                       N(3, kTriplet, 3), N(4, kTriplet, 3), N(5, k2), Bar(), N(4, k2, 1),
-                       N(4, k4, 1), N(4, k4, 2)},
-                      "Drops keep a  time,   one two and three,   ring-  ing  on"});
-  w.staff(1, 3, Staff{Clef::kTreble, 2,
-                      {N(8, k4), N(9, k4), N(10, k2), Bar(), N(7, k4), N(6, k8), N(5, k8),
-                       N(4, k4), N(3, k4, 0, 83), Bar(), N(2, k1)},
-                      "High on the hill,  clouds roll a-  way   home"});
-  w.staff(2, 1, Staff{Clef::kTreble, 3,
-                      {N(-2, k4), N(-1, k4), N(0, k4), N(1, k4), Bar(), N(2, k2, 1), N(2, k8, 2),
-                       N(3, k8), N(4, k4), Bar(), R(k1)},
-                      "Down in the  val-  ley     the   wa- ters"});
-  w.staff(2, 2, Staff{Clef::kTreble, 4,
-                      {N(5, k8), N(4, k8), N(3, k8), N(2, k8), N(1, k16), N(2, k16), Bar(), N(4, k4, 1), N(4, k4, 2), R(k2), Bar(), R(k4),
-                       N(6, k4, 0, 82)},
-                      "run  and  run  a-  way  to  the  sea,   wide    sea"});
-  w.staff(2, 3, Staff{Clef::kTreble, 5,
-                      {N(4, k2, 1), N(4, k2, 2), Bar(), N(5, kTriplet, 1), N(6, kTriplet, 3),
-                       N(7, kTriplet, 3), N(8, k2), Bar(), N(7, k1)},
-                      "Sleep     now,      fall-ing  rain,   fall"});
+  w.staff(1, 1,
+          Staff{Clef::kTreble,
+                0,
+                {N(2, k4), N(4, k4), N(6, k4, 1), N(6, k4, 2), Bar(), N(7, k4), N(5, k8), N(4, k8),
+                 N(3, k2, 1), Bar(), N(3, k4, 2), R(k4), N(1, k4, 0, 81), N(2, k4)},
+                "Rain on the roof,    soft on the pane,     all  through the night"});
+  w.staff(
+      1, 2,
+      Staff{Clef::kTreble,
+            1,
+            {N(4, k4), N(5, k4), N(4, k4), N(3, k4), Bar(), N(2, kTriplet, 1), N(3, kTriplet, 3),
+             N(4, kTriplet, 3), N(5, k2), Bar(), N(4, k2, 1), N(4, k4, 1), N(4, k4, 2)},
+            "Drops keep a  time,   one two and three,   ring-  ing  on"});
+  w.staff(1, 3,
+          Staff{Clef::kTreble,
+                2,
+                {N(8, k4), N(9, k4), N(10, k2), Bar(), N(7, k4), N(6, k8), N(5, k8), N(4, k4),
+                 N(3, k4, 0, 83), Bar(), N(2, k1)},
+                "High on the hill,  clouds roll a-  way   home"});
+  w.staff(2, 1,
+          Staff{Clef::kTreble,
+                3,
+                {N(-2, k4), N(-1, k4), N(0, k4), N(1, k4), Bar(), N(2, k2, 1), N(2, k8, 2),
+                 N(3, k8), N(4, k4), Bar(), R(k1)},
+                "Down in the  val-  ley     the   wa- ters"});
+  w.staff(2, 2,
+          Staff{Clef::kTreble,
+                4,
+                {N(5, k8), N(4, k8), N(3, k8), N(2, k8), N(1, k16), N(2, k16), Bar(), N(4, k4, 1),
+                 N(4, k4, 2), R(k2), Bar(), R(k4), N(6, k4, 0, 82)},
+                "run  and  run  a-  way  to  the  sea,   wide    sea"});
+  w.staff(2, 3,
+          Staff{Clef::kTreble,
+                5,
+                {N(4, k2, 1), N(4, k2, 2), Bar(), N(5, kTriplet, 1), N(6, kTriplet, 3),
+                 N(7, kTriplet, 3), N(8, k2), Bar(), N(7, k1)},
+                "Sleep     now,      fall-ing  rain,   fall"});
   // Pages 3 to 10: every key, treble then bass.
   const std::vector<std::vector<int>> figures = {
       {0, 2, 4, 2}, {1, 3, 5, 7}, {6, 5, 4, 3}, {2, 4, 3, 1}, {4, 6, 8, 6}};
@@ -231,8 +253,8 @@ kv1::Song RainSong() {
       s.lyric = "la  la  la  la   la  la  la  la   la";
       if (page == 10 && number == 3) {
         // The last staff: a closing whole note, the end mark and two blanks.
-        s.items = {N(4, k2), N(2, k2), Bar(), N(0, k1), Bar(), Sym(99, 2), Sym(4, -18),
-                   Sym(98, 10)};
+        s.items = {N(4, k2), N(2, k2),   Bar(),       N(0, k1),
+                   Bar(),    Sym(99, 2), Sym(4, -18), Sym(98, 10)};
         s.lyric = "and  so  the  rain  is  done";
       }
       w.staff(page, number, s);

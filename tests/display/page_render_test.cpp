@@ -1,3 +1,5 @@
+#include "display/page_render.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,13 +9,12 @@
 
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
-#include "display/page_render.h"
 #include "display/scaled.h"
 #include "host/png_io.h"
-#include "support/golden.h"
 #include "song/song_file.h"
 #include "song/song_fixture.h"
 #include "song/song_model.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -22,14 +23,8 @@ using song_testing::Screen;
 using song_testing::SongTest;
 
 Record El(int staff, int x, int y, int glyph, int group = 0, int page = 1) {
-  Record r;
-  r.page = static_cast<std::int16_t>(page);
-  r.staff = static_cast<std::int16_t>(staff);
-  r.x = static_cast<std::int16_t>(x);
-  r.y = static_cast<std::int16_t>(y);
-  r.glyph = static_cast<std::int16_t>(glyph);
+  Record r = kv1::RecordAt(page, staff, x, y, glyph);
   r.group = static_cast<std::int16_t>(group);
-  r.tempo = 120;
   return r;
 }
 
@@ -82,7 +77,7 @@ TEST_F(PageRenderTest, LedgerLinesOfWholeNotes) {
     int glyph, r;
     std::vector<int> rows;  // ledger rows relative to y
   } cases[] = {
-      {51, 65, {40}}, {50, 35, {10}}, {51, 35, {}}, {50, 65, {}},
+      {51, 65, {40}},     {50, 35, {10}},     {51, 35, {}}, {50, 65, {}},
       {56, 80, {25, 35}}, {61, 20, {15, 25}}, {73, 15, {}},
   };
   for (const Case& c : cases) {
@@ -193,11 +188,11 @@ TEST_F(PageRenderTest, EveryCodeOfTheTablePutsItsEntry) {
 TEST_F(PageRenderTest, WithoutASongTheHeadingShowsPathAndTempo) {
   GfxClearScreen(kGfxClearScreen);
   ShowPage(1);
-  EXPECT_GT(lit_in(270, 0, 400, 30), 0);   // "NEWSONG.KV1"
-  EXPECT_GT(lit_in(20, 5, 80, 30), 0);     // 120
-  EXPECT_GT(lit_in(614, 0, 639, 30), 0);   // 1
+  EXPECT_GT(lit_in(270, 0, 400, 30), 0);     // "NEWSONG.KV1"
+  EXPECT_GT(lit_in(20, 5, 80, 30), 0);       // 120
+  EXPECT_GT(lit_in(614, 0, 639, 30), 0);     // 1
   EXPECT_GT(lit_in(215, 450, 500, 479), 0);  // the prompt
-  EXPECT_EQ(lit_in(0, 96, 639, 131), 0);  // nothing between the staves but lyrics
+  EXPECT_EQ(lit_in(0, 96, 639, 131), 0);     // nothing between the staves but lyrics
 }
 
 // Pages 1 and 2 of the shipped multi-page song against their references.

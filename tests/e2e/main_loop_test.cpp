@@ -2,11 +2,10 @@
 // program with key scripts and screenshots.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "host/png_io.h"
 #include "support/golden.h"
 #include "support/program_run.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -42,8 +41,8 @@ class MainLoopTest : public ::testing::Test {
 TEST_F(MainLoopTest, KeysEndTheStartPausesAndNeverReachTheMainLoop) {
   // Page Down ends both pauses: had either reached the main loop, page 2
   // would show.
-  const ProgramRun skipped = Run("key pgdn\nwait 2\nkey pgdn\nwait 1\nshot " + Shot("skipped") +
-                                 "\nkey esc y\n");
+  const ProgramRun skipped =
+      Run("key pgdn\nwait 2\nkey pgdn\nwait 1\nshot " + Shot("skipped") + "\nkey esc y\n");
   EXPECT_EQ(skipped.exit_code, 0);
   const ProgramRun waited = Run("wait 3100\nshot " + Shot("waited") + "\nkey esc y\n");
   EXPECT_EQ(waited.exit_code, 0);
@@ -125,13 +124,11 @@ TEST_F(MainLoopTest, CtrlCInTheTerminalTakesTheBreakRoad) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out.find("Release 3.3"), std::string::npos);
   // The timer was put back before the end: vector 8 last written by the restore.
-  std::ifstream trace(dir_.path() / "trace.txt");
-  std::string line;
-  std::string last_vector;
-  while (std::getline(trace, line)) {
-    if (line.find(" vector ") != std::string::npos) last_vector = line;
+  unsigned last_vector = 0;
+  for (const auto& line : testing_support::ReadTrace(dir_.path() / "trace.txt")) {
+    if (line.kind == "vector") last_vector = line.a;
   }
-  EXPECT_NE(last_vector.find("vector 0x23"), std::string::npos) << last_vector;
+  EXPECT_EQ(last_vector, 0x23u);
 }
 
 TEST_F(MainLoopTest, BreakAndClosingTheWindowShutDownWithoutTheBanner) {

@@ -21,6 +21,7 @@
 #include "sound/pitch_tables.h"
 #include "support/kv1_builder.h"
 #include "support/program_run.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -35,29 +36,8 @@ constexpr const char* kOpenFirstSong =
     "key space\nwait 2\nkey space\nwait 1\nkey alt-f enter enter\nwait 1\n";
 constexpr const char* kPlay = "key alt-f down down enter\n";
 
-struct TraceLine {
-  unsigned long long t = 0;
-  std::string kind;
-  unsigned a = 0;
-  unsigned b = 0;
-};
-
-std::vector<TraceLine> ReadTrace(const std::filesystem::path& path) {
-  std::vector<TraceLine> lines;
-  std::ifstream in(path);
-  std::string text;
-  while (std::getline(in, text)) {
-    std::istringstream words(text);
-    TraceLine line;
-    std::string a;
-    std::string b;
-    words >> line.t >> line.kind >> a >> b;
-    line.a = a.empty() ? 0 : static_cast<unsigned>(std::stoul(a, nullptr, 16));
-    line.b = b.empty() ? 0 : static_cast<unsigned>(std::stoul(b, nullptr, 16));
-    lines.push_back(line);
-  }
-  return lines;
-}
+using testing_support::ReadTrace;
+using testing_support::TraceLine;
 
 // One sounded note as the device saw it: what was loaded (speaker divisor, or
 // the FM 0xA0 and 0xB0 values) and when it started and stopped.
@@ -243,8 +223,7 @@ kv1::Song TimingSong() {
 TEST_F(PlaybackTest, NotesTiesAndTripletsSoundForTheirLengthsOnSpeakerAndFm) {
   // (pitch, ticks sounded)
   const std::vector<std::pair<int, long>> expected = {
-      {38, 9},  {30, 29}, {40, 11}, {41, 11}, {42, 11},
-      {44, 11}, {45, 6},  {46, 8},  {47, 0},  {48, 9},
+      {38, 9}, {30, 29}, {40, 11}, {41, 11}, {42, 11}, {44, 11}, {45, 6}, {46, 8}, {47, 0}, {48, 9},
   };
   for (const int device : {1, 2}) {
     SCOPED_TRACE("device " + std::to_string(device));
@@ -273,11 +252,11 @@ TEST_F(PlaybackTest, NotesTiesAndTripletsSoundForTheirLengthsOnSpeakerAndFm) {
 
 TEST_F(PlaybackTest, ScoreTurnsAStaffAtATimeDuringTheLongestElements) {
   install("1", {{"TWOPAGES.KV1", TwoPageSong()}});
-  const ProgramRun r = run(std::string(kOpenFirstSong) + shot("page1") + "key pgdn\nwait 1\n" +
-                           shot("page2") + "key pgup\nwait 1\n" + kPlay + "wait 60\n" +
-                           shot("t60") + "wait 140\n" + shot("t200") + "wait 125\n" +
-                           shot("t325") + "wait 115\n" + shot("t440") + "wait 560\n" +
-                           shot("t1000") + "wait 600\n" + shot("t1600") + "key esc y\n");
+  const ProgramRun r =
+      run(std::string(kOpenFirstSong) + shot("page1") + "key pgdn\nwait 1\n" + shot("page2") +
+          "key pgup\nwait 1\n" + kPlay + "wait 60\n" + shot("t60") + "wait 140\n" + shot("t200") +
+          "wait 125\n" + shot("t325") + "wait 115\n" + shot("t440") + "wait 560\n" + shot("t1000") +
+          "wait 600\n" + shot("t1600") + "key esc y\n");
   EXPECT_EQ(r.exit_code, 0);
   const auto page1 = screen("page1");
   const auto page2 = screen("page2");
@@ -397,9 +376,9 @@ TEST_F(PlaybackTest, PlayManyPlaysTheTickedSongsInTurnUntilEscape) {
   std::vector<unsigned> divisors;
   for (const Note& n : notes) divisors.push_back(n.low);
   const std::vector<unsigned> expected = {
-      PitDivisorTable[10], PitDivisorTable[11], PitDivisorTable[50], PitDivisorTable[51],
-      PitDivisorTable[10], PitDivisorTable[11], PitDivisorTable[50], PitDivisorTable[51],
-      PitDivisorTable[10]};
+      PitDivisorTable[10], PitDivisorTable[11], PitDivisorTable[50],
+      PitDivisorTable[51], PitDivisorTable[10], PitDivisorTable[11],
+      PitDivisorTable[50], PitDivisorTable[51], PitDivisorTable[10]};
   EXPECT_EQ(divisors, expected) << Describe(notes);
   if (!notes.empty()) {
     EXPECT_LT(notes.back().ticks(), 39);
@@ -454,7 +433,9 @@ class SampleSongAudioTest : public PlaybackTest {
   double sample_of(unsigned long long t) const {
     return static_cast<double>(t) * rate_ / static_cast<double>(pc::kPitInputHz);
   }
-  std::size_t at(double seconds_or_sample) const { return static_cast<std::size_t>(seconds_or_sample); }
+  std::size_t at(double seconds_or_sample) const {
+    return static_cast<std::size_t>(seconds_or_sample);
+  }
 
   std::vector<Note> notes_;
   std::vector<unsigned long long> ticks_;
@@ -493,8 +474,9 @@ TEST_F(SampleSongAudioTest, SpeakerNotesStartOnTheirTickAtTheirDivisorsPitch) {
     }
     EXPECT_NEAR(crossing, fall, 1.0);
     const double expected_hz = 1193180.0 / n.low;
-    const double hz = audio_test::MeasureHz(audio_, at(sample_of(n.on) + 0.005 * rate_),
-                                            at(sample_of(n.off) - 0.002 * rate_), expected_hz, rate_);
+    const double hz =
+        audio_test::MeasureHz(audio_, at(sample_of(n.on) + 0.005 * rate_),
+                              at(sample_of(n.off) - 0.002 * rate_), expected_hz, rate_);
     EXPECT_NEAR(audio_test::Cents(hz, expected_hz), 0.0, 3.0);
   }
 }
@@ -523,8 +505,9 @@ TEST_F(SampleSongAudioTest, FmNotesStartOnTheirTickAtTheirFnumberAndBlockPitch) 
       EXPECT_GE(static_cast<double>(k), sample_of(n.on) - 1.0);
       EXPECT_LE(static_cast<double>(k), sample_of(n.on) + 0.003 * rate_);
     }
-    const double hz = audio_test::MeasureHz(audio_, at(sample_of(n.on) + 0.01 * rate_),
-                                            at(sample_of(n.off) - 0.002 * rate_), expected_hz, rate_);
+    const double hz =
+        audio_test::MeasureHz(audio_, at(sample_of(n.on) + 0.01 * rate_),
+                              at(sample_of(n.off) - 0.002 * rate_), expected_hz, rate_);
     EXPECT_NEAR(audio_test::Cents(hz, expected_hz), 0.0, 5.0);
   }
   EXPECT_GE(from_silence, 3);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "support/program_run.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -13,18 +14,11 @@ using testing_support::ProgramRun;
 using testing_support::RunProgram;
 using testing_support::TempDir;
 
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // Time of the last change of interrupt vector 8: when the timer was put back.
-unsigned long long TimerRestoredAt(const std::vector<std::string>& trace) {
+unsigned long long TimerRestoredAt(const std::vector<testing_support::TraceLine>& trace) {
   unsigned long long at = 0;
   for (const auto& line : trace) {
-    if (line.find(" vector 0x08") != std::string::npos) at = std::stoull(line);
+    if (line.kind == "vector" && line.a == 0x08) at = line.t;
   }
   return at;
 }
@@ -43,20 +37,49 @@ struct FailureRow {
 
 TEST(StartupFailures, EachRowWritesItsMessagesWaitsAsItSaysAndEndsWithItsCode) {
   const FailureRow rows[] = {
-      {"old DOS", {{"KIVOPLAY_DOS", "2.11"}}, true,
-       "\nThis program requires DOS 3.3 or later.\nExiting program.", false, false},
-      {"8086", {{"KIVOPLAY_CPU", "8086"}}, true,
-       "\nCan't locate 80286 or later CPU.\nExiting program.", false, true},
-      {"EGA", {{"KIVOPLAY_MACHINE", "ega"}}, true,
-       "This program requires VGA capability.\nPress any key to terminate execution.", true, true},
-      {"CGA", {{"KIVOPLAY_MACHINE", "cga"}}, true,
-       "This program requires VGA capability.\nPress any key to terminate execution.", true, true},
-      {"VGA without mode 18", {{"KIVOPLAY_MACHINE", "vga-mono"}}, true,
-       "This program requires either VGA capability.\n", false, true},
-      {"no font file", {}, false,
-       "Error: Can't find the tessary.stf.Press any key to terminate execution.", true, true},
-      {"no room for the glyph cache", {{"KIVOPLAY_FAR_HEAP", "1000"}}, true,
-       "\nNot enough memory.", false, true, 1},
+      {"old DOS",
+       {{"KIVOPLAY_DOS", "2.11"}},
+       true,
+       "\nThis program requires DOS 3.3 or later.\nExiting program.",
+       false,
+       false},
+      {"8086",
+       {{"KIVOPLAY_CPU", "8086"}},
+       true,
+       "\nCan't locate 80286 or later CPU.\nExiting program.",
+       false,
+       true},
+      {"EGA",
+       {{"KIVOPLAY_MACHINE", "ega"}},
+       true,
+       "This program requires VGA capability.\nPress any key to terminate execution.",
+       true,
+       true},
+      {"CGA",
+       {{"KIVOPLAY_MACHINE", "cga"}},
+       true,
+       "This program requires VGA capability.\nPress any key to terminate execution.",
+       true,
+       true},
+      {"VGA without mode 18",
+       {{"KIVOPLAY_MACHINE", "vga-mono"}},
+       true,
+       "This program requires either VGA capability.\n",
+       false,
+       true},
+      {"no font file",
+       {},
+       false,
+       "Error: Can't find the tessary.stf.Press any key to terminate execution.",
+       true,
+       true},
+      {"no room for the glyph cache",
+       {{"KIVOPLAY_FAR_HEAP", "1000"}},
+       true,
+       "\nNot enough memory.",
+       false,
+       true,
+       1},
   };
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -71,16 +94,17 @@ TEST(StartupFailures, EachRowWritesItsMessagesWaitsAsItSaysAndEndsWithItsCode) {
     const ProgramRun run = RunProgram(options);
     EXPECT_EQ(run.exit_code, row.exit_code);
     EXPECT_EQ(run.out, row.expected_out);
-    const auto trace = ReadLines(dir.path() / "trace.txt");
+    const auto trace = testing_support::ReadTrace(dir.path() / "trace.txt");
     if (!row.timer_installed) {
       EXPECT_TRUE(trace.empty());
       continue;
     }
     // Installed and then put back, the divisor restored too.
     ASSERT_FALSE(trace.empty());
-    EXPECT_NE(std::find_if(trace.begin(), trace.end(),
-                           [](const std::string& l) { return l.find("out 0x40 0x10") != std::string::npos; }),
-              trace.end());
+    EXPECT_NE(
+        std::find_if(trace.begin(), trace.end(),
+                     [](const auto& l) { return l.kind == "out" && l.a == 0x40 && l.b == 0x10; }),
+        trace.end());
     const unsigned long long restored = TimerRestoredAt(trace);
     if (row.waits_for_key) {
       EXPECT_GE(restored, 100 * kTick);

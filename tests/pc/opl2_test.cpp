@@ -8,14 +8,14 @@
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "sound/fm.h"
+#include "support/trace_capture.h"
 
 namespace {
 
-class TraceLines final : public pc::TraceSink {
- public:
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
+using testing_support::TraceEvent;
+using testing_support::TraceEvents;
+using testing_support::TraceLines;
+using testing_support::TraceTime;
 
 struct OplWrite {
   pc::Cycles t = 0;
@@ -31,21 +31,6 @@ class SoundEvents final : public pc::SoundEventSink {
   }
   std::vector<OplWrite> writes;
 };
-
-std::string Keyword(const std::string& line) {
-  const auto a = line.find(' ') + 1;
-  return line.substr(a, line.find(' ', a) - a);
-}
-std::uint64_t Time(const std::string& line) { return std::stoull(line.substr(0, line.find(' '))); }
-std::string Event(const std::string& line) { return line.substr(line.find(' ') + 1); }
-
-std::vector<std::string> FmLines(const TraceLines& trace) {
-  std::vector<std::string> out;
-  for (const auto& line : trace.lines) {
-    if (Keyword(line) == "fm") out.push_back(line);
-  }
-  return out;
-}
 
 class Opl2Test : public ::testing::Test {
  protected:
@@ -67,37 +52,37 @@ TEST_F(Opl2Test, FmWriteLatchesTheAddressThenWritesTheLowBytesWithItsStatusReads
   FmWrite(0xB0, 0x32);
   FmWrite(0x1A0, 0x141);  // only the low bytes reach the chip
   ASSERT_EQ(trace_.lines.size(), 6u);
-  EXPECT_EQ(Event(trace_.lines[0]), "out 0x388 0xB0");
-  EXPECT_EQ(Event(trace_.lines[1]), "out 0x389 0x32");
-  EXPECT_EQ(Event(trace_.lines[2]), "fm 0xB0 0x32");
-  EXPECT_EQ(Event(trace_.lines[3]), "out 0x388 0xA0");
-  EXPECT_EQ(Event(trace_.lines[5]), "fm 0xA0 0x41");
+  EXPECT_EQ(TraceEvent(trace_.lines[0]), "out 0x388 0xB0");
+  EXPECT_EQ(TraceEvent(trace_.lines[1]), "out 0x389 0x32");
+  EXPECT_EQ(TraceEvent(trace_.lines[2]), "fm 0xB0 0x32");
+  EXPECT_EQ(TraceEvent(trace_.lines[3]), "out 0x388 0xA0");
+  EXPECT_EQ(TraceEvent(trace_.lines[5]), "fm 0xA0 0x41");
   // One bus access each: the address, 7 reads, the data, 36 reads.
-  EXPECT_EQ(Time(trace_.lines[1]) - Time(trace_.lines[0]), 8u);
-  EXPECT_EQ(Time(trace_.lines[2]), Time(trace_.lines[1]));
-  EXPECT_EQ(Time(trace_.lines[3]) - Time(trace_.lines[1]), 37u);
+  EXPECT_EQ(TraceTime(trace_.lines[1]) - TraceTime(trace_.lines[0]), 8u);
+  EXPECT_EQ(TraceTime(trace_.lines[2]), TraceTime(trace_.lines[1]));
+  EXPECT_EQ(TraceTime(trace_.lines[3]) - TraceTime(trace_.lines[1]), 37u);
   EXPECT_EQ(opl().reg(0xB0), 0x32);
   EXPECT_EQ(opl().reg(0xA0), 0x41);
 
   ASSERT_EQ(sound_.writes.size(), 2u);
   EXPECT_EQ(sound_.writes[1].reg, 0xA0);
   EXPECT_EQ(sound_.writes[1].value, 0x41);
-  EXPECT_EQ(sound_.writes[1].t, Time(trace_.lines[5]));
+  EXPECT_EQ(sound_.writes[1].t, TraceTime(trace_.lines[5]));
 }
 
 TEST_F(Opl2Test, InitClearsThenLoadsTheInstrumentAndShutdownClearsEverything) {
   EXPECT_EQ(FmInit(), 1);
-  const std::vector<std::string> init = FmLines(trace_);
+  const std::vector<std::string> init = TraceEvents(trace_.lines, "fm");
   ASSERT_EQ(init.size(), 254u);
   for (int i = 0; i < 245; ++i) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "fm 0x%02X 0x00", i + 1);
-    EXPECT_EQ(Event(init[static_cast<std::size_t>(i)]), expected);
+    EXPECT_EQ(init[static_cast<std::size_t>(i)], expected);
   }
-  const std::vector<std::string> instrument = {
-      "fm 0x20 0x01", "fm 0x40 0x10", "fm 0x60 0xB2", "fm 0x80 0x77", "fm 0xA0 0x98",
-      "fm 0x23 0x01", "fm 0x43 0x00", "fm 0x63 0xB1", "fm 0x83 0x77"};
-  for (std::size_t i = 0; i < instrument.size(); ++i) EXPECT_EQ(Event(init[245 + i]), instrument[i]);
+  const std::vector<std::string> instrument = {"fm 0x20 0x01", "fm 0x40 0x10", "fm 0x60 0xB2",
+                                               "fm 0x80 0x77", "fm 0xA0 0x98", "fm 0x23 0x01",
+                                               "fm 0x43 0x00", "fm 0x63 0xB1", "fm 0x83 0x77"};
+  for (std::size_t i = 0; i < instrument.size(); ++i) EXPECT_EQ(init[245 + i], instrument[i]);
 
   // Twice leaves what once leaves.
   std::array<std::uint8_t, 256> once{};
@@ -108,14 +93,15 @@ TEST_F(Opl2Test, InitClearsThenLoadsTheInstrumentAndShutdownClearsEverything) {
   FmWrite(0xB0, 0x32);  // a key-on left by a note
   trace_.lines.clear();
   FmShutdown();
-  const std::vector<std::string> shutdown = FmLines(trace_);
+  const std::vector<std::string> shutdown = TraceEvents(trace_.lines, "fm");
   EXPECT_EQ(shutdown.size(), 245u);
   for (int r = 0x01; r <= 0xF5; ++r) EXPECT_EQ(opl().reg(static_cast<std::uint8_t>(r)), 0) << r;
   // Register 0 and those above 0xF5 are never written.
-  for (const auto& line : FmLines(trace_)) {
-    const unsigned reg = std::stoul(line.substr(line.find("0x") + 2, 2), nullptr, 16);
-    EXPECT_GE(reg, 0x01u);
-    EXPECT_LE(reg, 0xF5u);
+  for (const auto& line : trace_.lines) {
+    const testing_support::TraceLine write = testing_support::ParseTraceLine(line);
+    if (write.kind != "fm") continue;
+    EXPECT_GE(write.a, 0x01u);
+    EXPECT_LE(write.a, 0xF5u);
   }
 }
 

@@ -1,3 +1,5 @@
+#include "song/song_chooser.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "display/scaled.h"
 #include "pc/conio.h"
 #include "pc/dos.h"
-#include "song/song_chooser.h"
 #include "song/song_file.h"
 #include "song/song_fixture.h"
 
@@ -124,7 +125,7 @@ TEST_F(SongChooserTest, UpOnTheFirstLineWithTheFirstFileDoesNothingAndTabToggles
   const auto& s = keys().screens();
   EXPECT_TRUE(pointer_at(s[1], 130));
   EXPECT_TRUE(pointer_at(s[2], 105));
-  EXPECT_EQ(s[3], s[2]);  // Up on line 0: nothing
+  EXPECT_EQ(s[3], s[2]);              // Up on line 0: nothing
   EXPECT_TRUE(pointer_at(s[4], 70));  // Tab from a name line
   EXPECT_FALSE(pointer_at(s[4], 105));
   EXPECT_TRUE(pointer_at(s[5], 105));  // Tab from the directory line
@@ -183,7 +184,8 @@ TEST_F(SongChooserTest, AMissingDirectoryBringsTheMessageAndTheOldOneBack) {
   const int drive = m().drives().substitute(dir() / "SUBDIR");
   ASSERT_GT(drive, 3);
   const std::string letter(1, static_cast<char>('A' + drive - 1));
-  run(kChooserOpen, Join({{kTabKey}, Typed(letter + ":\\NOWHERE"), {kEnterKey, {'k', 0}, kEscapeKey}}));
+  run(kChooserOpen,
+      Join({{kTabKey}, Typed(letter + ":\\NOWHERE"), {kEnterKey, {'k', 0}, kEscapeKey}}));
   const auto& s = keys().screens();
   const std::size_t message = s.size() - 2;
   // The message where the directory stood; then the old directory again,
@@ -246,7 +248,14 @@ TEST_F(SongChooserTest, PlayManyTicksWithSpaceAndStartsOnTheFirstTicked) {
   // Tick B and D, untick and tick C again; a key pressed while the songs go
   // on stops them and is left for the main loop.
   run(kChooserPlayMany,
-      {kDownKey, kSpaceKey, kDownKey, kSpaceKey, kSpaceKey, kDownKey, kSpaceKey, kEnterKey,
+      {kDownKey,
+       kSpaceKey,
+       kDownKey,
+       kSpaceKey,
+       kSpaceKey,
+       kDownKey,
+       kSpaceKey,
+       kEnterKey,
        {'q', 0x10}},
       0);
   const auto& s = keys().screens();

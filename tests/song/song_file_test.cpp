@@ -1,3 +1,5 @@
+#include "song/song_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "pc/conio.h"
-#include "song/song_file.h"
 #include "song/song_fixture.h"
 #include "song/song_model.h"
 
@@ -19,12 +20,7 @@ using song_testing::CapturedStdout;
 using song_testing::SongTest;
 
 Record Note(int page, int staff, int x, int tempo = 120, int glyph = 53) {
-  Record r;
-  r.page = static_cast<std::int16_t>(page);
-  r.staff = static_cast<std::int16_t>(staff);
-  r.x = static_cast<std::int16_t>(x);
-  r.y = static_cast<std::int16_t>(20 + 140 * (staff - 1));
-  r.glyph = static_cast<std::int16_t>(glyph);
+  Record r = kv1::RecordAt(page, staff, x, 20 + 140 * (staff - 1), glyph);
   r.tempo = static_cast<std::int16_t>(tempo);
   r.pitch = 30;
   r.ticks = 145;
@@ -80,8 +76,8 @@ TEST_F(SongFileTest, LoadsRecordsTempoAndLyrics) {
   write_song("song.kv1", song);
   EXPECT_EQ(SongLoad("SONG.KV1", kSongLoadOpen), 1);
   ExpectWellFormed();
-  EXPECT_EQ(Elements(), (std::vector<std::vector<int>>{
-                            {1, 1, 0}, {1, 1, 100}, {1, 2, 200}, {25, 3, 600}}));
+  EXPECT_EQ(Elements(),
+            (std::vector<std::vector<int>>{{1, 1, 0}, {1, 1, 100}, {1, 2, 200}, {25, 3, 600}}));
   EXPECT_EQ(SongTempo, 96);
   const SongElement* e = SongHead->next->next;
   EXPECT_EQ(e->y, 20);
@@ -124,8 +120,8 @@ TEST_F(SongFileTest, RecordsOfOneColumnComeBackReversed) {
   song.records = {Note(1, 1, 100), Note(1, 1, 105), Note(1, 1, 110), Note(1, 1, 120)};
   write_song("COLUMN.KV1", song);
   ASSERT_EQ(SongLoad("COLUMN.KV1", kSongLoadOpen), 1);
-  EXPECT_EQ(Elements(), (std::vector<std::vector<int>>{
-                            {1, 1, 110}, {1, 1, 105}, {1, 1, 100}, {1, 1, 120}}));
+  EXPECT_EQ(Elements(),
+            (std::vector<std::vector<int>>{{1, 1, 110}, {1, 1, 105}, {1, 1, 100}, {1, 1, 120}}));
 }
 
 TEST_F(SongFileTest, TruncatedFiles) {
@@ -173,8 +169,8 @@ TEST_F(SongFileTest, NotASongFileOnOpenShowsTheMessageAndWaitsForOneKey) {
       page_one,      // the first record is an element, not a head
       Bytes(25, 0),  // shorter than one record
       Bytes{},       // empty
-      Bytes{'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xB8, 0, 0, 0, 0,
-            0, 0, 0, 0x40, 0, 0, 0, 0, 0},
+      Bytes{'M', 'Z',  0x90, 0, 3, 0, 0, 0, 4, 0,    0, 0, 0xFF, 0xFF, 0,
+            0,   0xB8, 0,    0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0,    0,    0},
   };
   for (std::size_t i = 0; i < files.size(); ++i) {
     // A song in memory first: it is gone afterwards.

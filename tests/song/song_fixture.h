@@ -29,6 +29,17 @@ using testing_support::CapturedStdout;
 using testing_support::LitIn;
 using testing_support::Screen;
 
+// An element placed on a page; the other words are 0.
+inline SongElement ElementAt(int page, int staff, int x, int y, int glyph) {
+  SongElement e;
+  e.page = static_cast<std::int16_t>(page);
+  e.staff = static_cast<std::int16_t>(staff);
+  e.x = static_cast<std::int16_t>(x);
+  e.y = static_cast<std::int16_t>(y);
+  e.glyph = static_cast<std::int16_t>(glyph);
+  return e;
+}
+
 // The screen as the program has it after start-up: mode 18 at scale 1, the
 // glyph cache built, font 2 of the build's font file (drive D:) selected.
 inline void PrepareProgramScreen() {

@@ -1,3 +1,5 @@
+#include "song/song_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "song/song_fixture.h"
-#include "song/song_model.h"
 
 namespace {
 
@@ -13,13 +14,7 @@ using song_testing::CapturedStdout;
 using song_testing::SongTest;
 
 SongElement Rec(int page, int staff, int x, int glyph = 53, int y = 0) {
-  SongElement e;
-  e.page = static_cast<std::int16_t>(page);
-  e.staff = static_cast<std::int16_t>(staff);
-  e.x = static_cast<std::int16_t>(x);
-  e.y = static_cast<std::int16_t>(y);
-  e.glyph = static_cast<std::int16_t>(glyph);
-  return e;
+  return song_testing::ElementAt(page, staff, x, y, glyph);
 }
 
 // The list from the head as (page, staff, x, glyph), checking every link.
@@ -37,8 +32,7 @@ std::vector<std::vector<int>> Walk() {
 class SongModelTest : public SongTest {
  protected:
   SongModelTest() : SongTest(song_testing::Headless()) {}
-  explicit SongModelTest(std::uint64_t heap)
-      : SongTest(song_testing::Headless(heap)) {}
+  explicit SongModelTest(std::uint64_t heap) : SongTest(song_testing::Headless(heap)) {}
   SongElement* insert(const SongElement& r) { return SongInsert(&r, SongHead); }
 };
 
@@ -46,9 +40,15 @@ TEST_F(SongModelTest, SortKeyColumns) {
   struct Case {
     int page, staff, x, key;
   } cases[] = {
-      {0, 0, 0, 1},         {26, 0, 0, 26 * 128 + 1}, {1, 1, 38, 128 + 32 + 2},
-      {1, 1, 80, 128 + 35}, {1, 1, 100, 128 + 36},    {1, 1, 119, 128 + 36},
-      {2, 3, 639, 256 + 96 + 30}, {1, 1, 91, 128 + 35}, {1, 1, 50, 128 + 32},
+      {0, 0, 0, 1},
+      {26, 0, 0, 26 * 128 + 1},
+      {1, 1, 38, 128 + 32 + 2},
+      {1, 1, 80, 128 + 35},
+      {1, 1, 100, 128 + 36},
+      {1, 1, 119, 128 + 36},
+      {2, 3, 639, 256 + 96 + 30},
+      {1, 1, 91, 128 + 35},
+      {1, 1, 50, 128 + 32},
   };
   for (const Case& c : cases) {
     const SongElement e = Rec(c.page, c.staff, c.x);
@@ -89,11 +89,9 @@ TEST_F(SongModelTest, EqualPlaceOverwritesAllWordsAndSameColumnReverses) {
   // x 110 shares column 4 with x 100: the later one stands first.
   insert(Rec(1, 1, 110, 54));
   insert(Rec(1, 1, 105, 55));
-  EXPECT_EQ(Walk(), (std::vector<std::vector<int>>{{0, 0, 0, 0},
-                                                   {1, 1, 105, 55},
-                                                   {1, 1, 110, 54},
-                                                   {1, 1, 100, 58},
-                                                   {26, 0, 0, 0}}));
+  EXPECT_EQ(Walk(),
+            (std::vector<std::vector<int>>{
+                {0, 0, 0, 0}, {1, 1, 105, 55}, {1, 1, 110, 54}, {1, 1, 100, 58}, {26, 0, 0, 0}}));
   // An equal place further on than the element right after the found one is
   // not looked at: a second element at x 100 goes in.
   insert(Rec(1, 1, 100, 60));
@@ -215,8 +213,7 @@ TEST_F(SongModelTest, LookupsMatchThePlainWalkForAnyRecords) {
 
 class SongModelMemoryTest : public SongModelTest {
  protected:
-  SongModelMemoryTest()
-      : SongModelTest(3 * pc::FarHeap::cost_of(sizeof(SongElement)) + 5) {}
+  SongModelMemoryTest() : SongModelTest(3 * pc::FarHeap::cost_of(sizeof(SongElement)) + 5) {}
 };
 
 TEST_F(SongModelMemoryTest, OutOfMemoryWritesItsMessageAndLinksNothing) {

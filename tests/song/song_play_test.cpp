@@ -130,12 +130,7 @@ class SongPlayTest : public ::testing::Test {
 };
 
 SongElement El(int page, int staff, int x, int glyph, int ticks, int pitch = 38, int group = 0) {
-  SongElement e;
-  e.page = static_cast<std::int16_t>(page);
-  e.staff = static_cast<std::int16_t>(staff);
-  e.x = static_cast<std::int16_t>(x);
-  e.y = static_cast<std::int16_t>(30 + 140 * (staff - 1));
-  e.glyph = static_cast<std::int16_t>(glyph);
+  SongElement e = song_testing::ElementAt(page, staff, x, 30 + 140 * (staff - 1), glyph);
   e.group = static_cast<std::int16_t>(group);
   e.pitch = static_cast<std::int16_t>(pitch);
   e.ticks = static_cast<std::int16_t>(ticks);

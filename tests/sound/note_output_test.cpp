@@ -9,23 +9,14 @@
 #include "sound/fm.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
+#include "support/trace_capture.h"
 
 namespace {
 
-class TraceLines final : public pc::TraceSink {
- public:
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
+using testing_support::TraceLines;
 
-// The trace lines of one keyword, without their time stamps.
 std::vector<std::string> Events(const TraceLines& trace, const std::string& keyword) {
-  std::vector<std::string> out;
-  for (const auto& line : trace.lines) {
-    const std::string event = line.substr(line.find(' ') + 1);
-    if (event.rfind(keyword + " ", 0) == 0) out.push_back(event);
-  }
-  return out;
+  return testing_support::TraceEvents(trace.lines, keyword);
 }
 
 class NoteOutputTest : public ::testing::Test {
@@ -51,7 +42,7 @@ TEST_F(NoteOutputTest, FmNoteOnAndOffWriteTheTableValuesForTheCheckRows) {
     unsigned fnum_low;
     unsigned key_block;
   };
-  const Row rows[] = {{1, 32, 38},  {5, 174, 38}, {6, 107, 41}, {12, 2, 42},
+  const Row rows[] = {{1, 32, 38},  {5, 174, 38},  {6, 107, 41}, {12, 2, 42},
                       {38, 65, 50}, {54, 107, 57}, {58, 202, 57}};
   OutputDevice = 2;
   for (const Row& row : rows) {
@@ -104,10 +95,10 @@ TEST_F(NoteOutputTest, SpeakerNoteLoadsTheDivisorAndOpensTheGate) {
   SoundNoteOff(1, 38);
   EXPECT_FALSE(machine_.system_port().speaker_on());
   EXPECT_EQ(TimerGetCountdown(), 1);
-  EXPECT_EQ(Events(trace_, "out"),
-            (std::vector<std::string>{"out 0x43 0xB6", "out 0x61 0x30", "out 0x42 0x98",
-                                      "out 0x42 0x0A", "out 0x61 0x33", "out 0x43 0xB6",
-                                      "out 0x61 0x30"}));
+  EXPECT_EQ(
+      Events(trace_, "out"),
+      (std::vector<std::string>{"out 0x43 0xB6", "out 0x61 0x30", "out 0x42 0x98", "out 0x42 0x0A",
+                                "out 0x61 0x33", "out 0x43 0xB6", "out 0x61 0x30"}));
 }
 
 TEST_F(NoteOutputTest, OtherDevicesAreSilentButKeepTheOneTickTiming) {

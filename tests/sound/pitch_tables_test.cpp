@@ -21,8 +21,8 @@ TEST(PitchTables, FmValuesMatchTheCheckRows) {
     std::uint16_t fnum_low;
     std::uint16_t key_block;
   };
-  const Row rows[] = {{0, 0, 0},     {1, 32, 38},   {5, 174, 38}, {6, 107, 41},
-                      {12, 2, 42},   {38, 65, 50},  {54, 107, 57}, {58, 202, 57}};
+  const Row rows[] = {{0, 0, 0},   {1, 32, 38},  {5, 174, 38},  {6, 107, 41},
+                      {12, 2, 42}, {38, 65, 50}, {54, 107, 57}, {58, 202, 57}};
   FillPitchTables();
   for (const Row& r : rows) {
     EXPECT_EQ(FmFnumLowTable[r.index], r.fnum_low) << "index " << r.index;

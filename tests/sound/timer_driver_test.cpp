@@ -8,20 +8,14 @@
 #include "pc/cpu.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
+#include "support/trace_capture.h"
 
 namespace {
 
-class TraceLines final : public pc::TraceSink {
- public:
-  void write_line(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
+using testing_support::TraceLines;
 
-// Trace lines without their time stamps.
 std::vector<std::string> Events(const TraceLines& trace) {
-  std::vector<std::string> out;
-  for (const auto& line : trace.lines) out.push_back(line.substr(line.find(' ') + 1));
-  return out;
+  return testing_support::TraceEvents(trace.lines);
 }
 
 class TimerDriverTest : public ::testing::Test {
@@ -100,9 +94,9 @@ TEST_F(TimerDriverTest, RemoveRestoresTheBiosRateWithinSixteenTicksAndFreezesThe
 TEST_F(TimerDriverTest, ToneOnWithNoTimeLeftLoadsTheDivisorAndOpensTheGate) {
   InstallAndSettle();
   SpeakerToneOn(50, 2712);
-  EXPECT_EQ(Events(trace_), (std::vector<std::string>{"out 0x43 0xB6", "out 0x61 0x30",
-                                                      "out 0x42 0x98", "out 0x42 0x0A",
-                                                      "out 0x61 0x33"}));
+  EXPECT_EQ(Events(trace_),
+            (std::vector<std::string>{"out 0x43 0xB6", "out 0x61 0x30", "out 0x42 0x98",
+                                      "out 0x42 0x0A", "out 0x61 0x33"}));
   EXPECT_EQ(TimerGetCountdown(), 50);
   EXPECT_EQ(machine_.pit().channel2_divisor(), 2712u);
   TimerSetCountdown(0);

@@ -6,8 +6,8 @@
 namespace kv1 {
 
 void AppendRecord(Bytes& bytes, const Record& r, std::uint32_t link) {
-  for (const std::int16_t word : {r.page, r.staff, r.x, r.y, r.glyph, r.group, r.extra, r.tempo,
-                                  r.mark, r.pitch, r.ticks}) {
+  for (const std::int16_t word :
+       {r.page, r.staff, r.x, r.y, r.glyph, r.group, r.extra, r.tempo, r.mark, r.pitch, r.ticks}) {
     const auto value = static_cast<std::uint16_t>(word);
     bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(value >> 8));
@@ -41,8 +41,20 @@ Bytes SongFileBytes(const Song& song) {
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+Record RecordAt(int page, int staff, int x, int y, int glyph) {
+  Record r;
+  r.page = static_cast<std::int16_t>(page);
+  r.staff = static_cast<std::int16_t>(staff);
+  r.x = static_cast<std::int16_t>(x);
+  r.y = static_cast<std::int16_t>(y);
+  r.glyph = static_cast<std::int16_t>(glyph);
+  r.tempo = 120;
+  return r;
 }
 
 }  // namespace kv1

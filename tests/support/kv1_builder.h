@@ -29,6 +29,9 @@ inline constexpr int kRecordBytes = 26;
 inline constexpr int kLyricLines = 75;
 inline constexpr int kLyricLineBytes = 80;
 
+// A record placed on a page at tempo 120; the other words are 0.
+Record RecordAt(int page, int staff, int x, int y, int glyph);
+
 // The 26 bytes of one record; the last four stand where the writer kept its
 // in-memory link, which a reader ignores.
 void AppendRecord(Bytes& bytes, const Record& record, std::uint32_t link = 0x9A3C0F12);
