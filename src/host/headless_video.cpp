@@ -1,6 +1,6 @@
 #include "host/headless_video.h"
 
-#include "pc/vga_surface.h"
+#include "pc/devices/vga_surface.h"
 
 namespace host {
 

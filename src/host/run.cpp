@@ -17,7 +17,6 @@
 #include "host/signal_input.h"
 #include "host/trace_file.h"
 #include "pc/machine.h"
-#include "shell/startup.h"
 
 namespace host {
 namespace {
@@ -53,7 +52,7 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, ProgramEntry entry) {
   const Environment env = ProcessEnvironment();
   auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
@@ -119,7 +118,7 @@ int Run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) dos_argv.push_back(argv[i]);
     dos_argv.push_back(nullptr);
     try {
-      status = KivoPlayMain(argc, dos_argv.data());
+      status = entry(argc, dos_argv.data());
     } catch (const pc::ProcessExit& exit) {
       status = exit.code;
     }

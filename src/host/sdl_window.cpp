@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/sdl_keys.h"
-#include "pc/vga_surface.h"
+#include "pc/devices/vga_surface.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

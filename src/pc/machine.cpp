@@ -70,6 +70,7 @@ void Machine::set_video_mode(std::uint8_t mode) {
   video_bios_.set_mode(mode);
   vga_.reset();
   teletype_.reset();
+  graphics_ = GraphicsState{};
 }
 
 void Machine::write_stdout(std::string_view text) {

@@ -1,8 +1,7 @@
 #pragma once
 // The virtual PC: its devices, its services and the delivery of interrupts.
 // The program reaches it through the free functions of the service headers
-// (ports.h, cpu.h, interrupts.h, bios.h, conio.h, dos.h, far_heap.h and the
-// Gfx surface), each of which first calls sync().
+// under pc/services/, each of which first calls sync().
 
 #include <array>
 #include <chrono>
@@ -14,25 +13,26 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/cpu_flags.h"
+#include "pc/devices/cpu_flags.h"
+#include "pc/devices/keyboard_buffer.h"
+#include "pc/devices/opl2.h"
+#include "pc/devices/pic.h"
+#include "pc/devices/pit.h"
+#include "pc/devices/speaker.h"
+#include "pc/devices/system_port.h"
+#include "pc/devices/teletype.h"
+#include "pc/devices/vga_fonts.h"
+#include "pc/devices/vga_surface.h"
+#include "pc/devices/video_bios.h"
 #include "pc/dos_drives.h"
-#include "pc/far_heap.h"
+#include "pc/far_heap_blocks.h"
 #include "pc/host_interfaces.h"
-#include "pc/interrupts.h"
-#include "pc/keyboard_buffer.h"
 #include "pc/machine_config.h"
-#include "pc/opl2.h"
-#include "pc/pic.h"
-#include "pc/pit.h"
 #include "pc/port_bus.h"
+#include "pc/services/graphics.h"
+#include "pc/services/interrupts.h"
 #include "pc/sound_events.h"
-#include "pc/speaker.h"
-#include "pc/system_port.h"
-#include "pc/teletype.h"
 #include "pc/trace.h"
-#include "pc/vga_fonts.h"
-#include "pc/vga_surface.h"
-#include "pc/video_bios.h"
 
 namespace pc {
 
@@ -95,6 +95,7 @@ class Machine final : public InputContext {
   VgaSurface& vga() { return vga_; }
   const VgaSurface& vga() const { return vga_; }
   VgaFonts& fonts() { return fonts_; }
+  GraphicsState& graphics() { return graphics_; }
   Teletype& teletype() { return teletype_; }
   Trace& trace() { return trace_; }
   Speaker& speaker() { return speaker_; }
@@ -154,6 +155,7 @@ class Machine final : public InputContext {
   FarHeap far_heap_;
   VgaSurface vga_;
   VgaFonts fonts_;
+  GraphicsState graphics_;
   Teletype teletype_;
   Trace trace_;
   Speaker speaker_;

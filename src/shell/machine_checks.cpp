@@ -2,10 +2,10 @@
 
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
-#include "pc/bios.h"
-#include "pc/conio.h"
-#include "pc/cpu.h"
-#include "pc/dos.h"
+#include "pc/services/bios.h"
+#include "pc/services/conio.h"
+#include "pc/services/cpu.h"
+#include "pc/services/dos.h"
 #include "shell/startup.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "display/gfx_surface.h"
 #include "display/page_render.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
 #include "shell/features_menu.h"
 #include "shell/info_panels.h"
 #include "shell/key_map.h"

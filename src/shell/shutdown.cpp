@@ -1,6 +1,6 @@
 #include "display/gfx_surface.h"
-#include "pc/dos.h"
-#include "pc/interrupts.h"
+#include "pc/services/dos.h"
+#include "pc/services/interrupts.h"
 #include "shell/device_start.h"
 #include "shell/machine_checks.h"
 #include "shell/startup.h"

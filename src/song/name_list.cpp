@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/far_heap.h"
+#include "pc/services/dos.h"
+#include "pc/services/far_heap.h"
 
 NameEntry* NameHead = nullptr;
 NameEntry* NameTail = nullptr;

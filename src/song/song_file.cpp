@@ -6,8 +6,8 @@
 
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
-#include "pc/dos.h"
+#include "pc/services/conio.h"
+#include "pc/services/dos.h"
 #include "shell/features_menu.h"
 #include "song/song_model.h"
 #include "song/song_play.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/dos_file.h"
+#include "pc/services/dos_file.h"
 
 inline constexpr int kSongRecordBytes = 26;
 

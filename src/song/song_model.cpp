@@ -5,8 +5,8 @@
 #include <map>
 #include <new>
 
-#include "pc/dos.h"
-#include "pc/far_heap.h"
+#include "pc/services/dos.h"
+#include "pc/services/far_heap.h"
 
 SongElement* SongHead = nullptr;
 SongElement* SongScratch = nullptr;

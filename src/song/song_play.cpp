@@ -4,7 +4,7 @@
 #include "display/page_render.h"
 #include "display/scaled.h"
 #include "display/staff.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
 #include "sound/timer_driver.h"

@@ -1,7 +1,7 @@
 #include "sound/timer_driver.h"
 
-#include "pc/cpu.h"
-#include "pc/ports.h"
+#include "pc/services/cpu.h"
+#include "pc/services/ports.h"
 #include "shell/startup.h"
 
 TimerDriverState TimerDriver;

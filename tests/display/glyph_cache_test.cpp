@@ -4,7 +4,7 @@
 
 #include "display/glyphs.h"
 #include "display/screen_fixture.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "host/key_script.h"
-#include "pc/bios.h"
+#include "pc/services/bios.h"
 #include "pc/machine.h"
 #include "shell/startup.h"
 #include "support/program_run.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/vga_surface.h"
+#include "pc/devices/vga_surface.h"
 #include "support/x11_probe.h"
 #include "support/xvfb.h"
 

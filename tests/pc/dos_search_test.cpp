@@ -1,4 +1,4 @@
-#include "pc/dos_search.h"
+#include "pc/services/dos_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/vga_fonts.h"
+#include "pc/devices/vga_fonts.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/conio.h"
+#include "pc/services/conio.h"
 #include "song/song_fixture.h"
 #include "song/song_model.h"
 

@@ -16,7 +16,7 @@
 #include "display/glyphs.h"
 #include "display/scaled.h"
 #include "display/screen_fixture.h"
-#include "pc/far_heap.h"
+#include "pc/services/far_heap.h"
 #include "pc/machine.h"
 #include "shell/features_menu.h"
 #include "song/name_list.h"

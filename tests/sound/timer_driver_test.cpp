@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/cpu.h"
-#include "pc/interrupts.h"
+#include "pc/services/cpu.h"
+#include "pc/services/interrupts.h"
 #include "pc/machine.h"
 #include "support/trace_capture.h"
 
