@@ -4,6 +4,7 @@
 
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
+#include "display/menu_pointer.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
 #include "shell/boxes.h"
@@ -11,9 +12,6 @@
 #include "shell/panel.h"
 #include "song/song_chooser.h"
 #include "song/song_file.h"
-
-float MenuPointerX = 320;
-float MenuPointerY = 20;
 
 namespace {
 

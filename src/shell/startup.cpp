@@ -12,6 +12,8 @@
 #include "shell/machine_checks.h"
 #include "shell/main_loop.h"
 #include "shell/program_directory.h"
+#include "shell/program_shutdown.h"
+#include "shell/shell_reset.h"
 #include "shell/title_screen.h"
 #include "song/song_model.h"
 #include "sound/pitch_tables.h"
@@ -78,6 +80,7 @@ void StartupPause() {
 }
 
 int KivoPlayMain(int argc, char** argv) {
+  ResetProgram();
   if (argc > 1 && argv[1][0] == ':') FixedPageFlag = 1;
   FillPitchTables();
 

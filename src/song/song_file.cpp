@@ -4,11 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "display/gfx_surface.h"
-#include "display/scaled.h"
+#include "display/menu_pointer.h"
+#include "display/song_screen.h"
 #include "pc/services/conio.h"
 #include "pc/services/dos.h"
-#include "shell/features_menu.h"
 #include "song/song_model.h"
 #include "song/song_play.h"
 
@@ -96,8 +95,7 @@ std::int16_t SongLoad(const char* name, std::int16_t mode) {
   }
 
   if (mode == kSongLoadOpen) {
-    ScaledMoveTo(225, MenuPointerY - 12);
-    GfxOutText("Not a KIVO(tm) file");
+    ScreenText(225, MenuPointerY - 12, "Not a KIVO(tm) file");
     WaitForKey();
     pc::DosWriteStdout(std::string(40, '\b'));
   }

@@ -198,7 +198,6 @@ SongElement* SongInsert(const SongElement* record, SongElement* head) {
 }
 
 void SongClear() {
-  if (SongHead == nullptr) return;
   SongElement* e = SongHead;
   while (e != nullptr) {
     SongElement* next = e->next;

@@ -1,9 +1,6 @@
 #include "song/song_play.h"
 
-#include "display/gfx_surface.h"
-#include "display/page_render.h"
-#include "display/scaled.h"
-#include "display/staff.h"
+#include "display/song_screen.h"
 #include "pc/services/conio.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
@@ -94,8 +91,7 @@ void TieAndTriplet(PlayState& s) {
 }
 
 void RedrawBand(float top, float bottom, std::int16_t staff_top) {
-  ClearRect(0, top, 639, bottom);
-  DrawStaff(0, staff_top);
+  ScreenEmptyStaff(top, bottom, staff_top);
 }
 
 // Redraws the played staves with what comes next, once the marked element
@@ -113,19 +109,19 @@ void ScreenFollow(PlayState& s) {
   if (!s.markSeen) return;
   if (s.turnPending) {
     RedrawBand(0, 154, 55);
-    RenderStaff(static_cast<std::int16_t>(e->page + 1), 1);
+    ScreenStaff(static_cast<std::int16_t>(e->page + 1), 1);
     s.turnPending = false;
     s.markSeen = false;
   }
   if (s.band2Action == kBandThisPage) {
     RedrawBand(158, 294, 195);
-    RenderStaff(e->page, 2);
+    ScreenStaff(e->page, 2);
     s.band2Action = kBandNothing;
     s.markSeen = false;
   }
   if (s.band3Action == kBandThisPage) {
     RedrawBand(298, 434, 335);
-    RenderStaff(e->page, 3);
+    ScreenStaff(e->page, 3);
     s.band3Action = kBandNothing;
     s.markSeen = false;
   }
@@ -142,8 +138,7 @@ void ScreenFollow(PlayState& s) {
 }
 
 void ShowFirstPage() {
-  GfxClearScreen(kGfxClearScreen);
-  ShowPage(1);
+  ScreenShowPage(1);
   CurrentPage = 1;
 }
 

@@ -2,7 +2,7 @@
 
 #include "pc/services/cpu.h"
 #include "pc/services/ports.h"
-#include "shell/startup.h"
+#include "shell/program_shutdown.h"
 
 TimerDriverState TimerDriver;
 

@@ -6,12 +6,14 @@
 
 #include "display/scaled.h"
 #include "pc/machine.h"
+#include "shell/shell_reset.h"
 
 namespace {
 
 class GfxSurface : public ::testing::Test {
  protected:
   GfxSurface() : machine_(pc::MachineConfig{}, pc::MachineHost{}) {
+    ResetProgram();
     GfxSetVideoMode(kGfxMode640x480x16);
     ScaleX = 1.0f;
     ScaleY = 1.0f;

@@ -15,6 +15,7 @@
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
 #include "pc/machine.h"
+#include "shell/shell_reset.h"
 
 namespace testing_support {
 
@@ -113,6 +114,7 @@ class ScreenTest : public ::testing::Test {
   explicit ScreenTest(std::optional<std::uint64_t> far_heap_bytes = std::nullopt)
       : machine_(ConfigWithHeap(far_heap_bytes), Host()) {
     CapturedStdout().clear();
+    ResetProgram();
     GfxSetVideoMode(kGfxMode640x480x16);
     ScaleX = 1.0f;
     ScaleY = 1.0f;

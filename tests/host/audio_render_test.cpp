@@ -11,9 +11,10 @@
 #include "host/audio_analysis.h"
 #include "host/audio_output.h"
 #include "host/sample_clock.h"
-#include "pc/services/cpu.h"
 #include "pc/machine.h"
+#include "pc/services/cpu.h"
 #include "pc/services/ports.h"
+#include "shell/shell_reset.h"
 #include "sound/fm.h"
 #include "sound/note_output.h"
 #include "sound/pitch_tables.h"
@@ -49,7 +50,7 @@ std::vector<Played> RenderSong(std::int16_t device, const std::vector<Element>& 
   pc::MachineHost host;
   host.sound = out.get();
   pc::Machine machine(pc::MachineConfig{}, host);
-  TimerDriver = TimerDriverState{};
+  ResetProgram();
   FillPitchTables();
   TimerInstall();
   OutputDevice = device;

@@ -6,6 +6,7 @@
 
 #include "display/glyph_cache.h"
 #include "display/glyphs.h"
+#include "display/menu_pointer.h"
 #include "display/screen_fixture.h"
 #include "pc/services/conio.h"
 #include "pc/services/far_heap.h"

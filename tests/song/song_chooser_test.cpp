@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/gfx_surface.h"
+#include "display/menu_pointer.h"
 #include "display/page_render.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"

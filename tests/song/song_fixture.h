@@ -14,11 +14,13 @@
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
 #include "display/glyphs.h"
+#include "display/menu_pointer.h"
 #include "display/scaled.h"
 #include "display/screen_fixture.h"
-#include "pc/services/far_heap.h"
 #include "pc/machine.h"
+#include "pc/services/far_heap.h"
 #include "shell/features_menu.h"
+#include "shell/shell_reset.h"
 #include "song/name_list.h"
 #include "song/song_model.h"
 #include "support/kv1_builder.h"
@@ -69,21 +71,6 @@ inline std::filesystem::path FreshDirectory() {
   return dir;
 }
 
-// The song globals as the program starts with them; blocks of an earlier
-// machine's far heap are gone with it.
-inline void ResetSongGlobals() {
-  SongHead = nullptr;
-  SongScratch = nullptr;
-  NameHead = nullptr;
-  NameTail = nullptr;
-  CurrentPage = 1;
-  SongTempo = 120;
-  std::strcpy(SongPath, "NEWSONG.KV1");
-  LyricsClear();
-  MenuPointerX = 320;
-  MenuPointerY = 20;
-}
-
 struct SongTestOptions {
   std::optional<std::uint64_t> far_heap_bytes;
   bool screen = true;
@@ -105,7 +92,7 @@ class SongTest : public ::testing::Test {
         owns_dir_(!options.drive_c),
         machine_(Config(dir_, options.far_heap_bytes), Host()) {
     CapturedStdout().clear();
-    ResetSongGlobals();
+    ResetProgram();
     if (options.screen) {
       PrepareProgramScreen();
     }
