@@ -6,8 +6,6 @@
 
 #include "pc/services/dos_file.h"
 
-inline constexpr int kSongRecordBytes = 26;
-
 // Modes of SongLoad.
 inline constexpr std::int16_t kSongLoadOpen = 0;      // reports problems
 inline constexpr std::int16_t kSongLoadPlayMany = 1;  // silent

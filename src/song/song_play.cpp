@@ -1,6 +1,7 @@
 #include "song/song_play.h"
 
 #include "display/song_screen.h"
+#include "kv1/symbols.h"
 #include "pc/services/conio.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
@@ -27,8 +28,8 @@ struct PlayState {
   std::int16_t sum = 0;
 };
 
-bool IsNote(const SongElement* e) { return e->glyph >= 50 && e->glyph <= 61; }
-bool IsRest(const SongElement* e) { return e->glyph >= 62 && e->glyph <= 76; }
+bool IsNote(const SongElement* e) { return kv1::IsNote(e->glyph); }
+bool IsRest(const SongElement* e) { return kv1::IsRest(e->glyph); }
 
 // Lengths are 16-bit: a note of 0 ticks starts with 65535.
 std::uint16_t LessOne(std::int16_t ticks) { return static_cast<std::uint16_t>(ticks - 1); }

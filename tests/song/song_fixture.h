@@ -17,13 +17,13 @@
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
 #include "display/screen_fixture.h"
+#include "kv1/writer.h"
 #include "pc/machine.h"
 #include "pc/services/far_heap.h"
 #include "shell/features_menu.h"
 #include "shell/shell_reset.h"
 #include "song/name_list.h"
 #include "song/song_model.h"
-#include "support/kv1_builder.h"
 
 namespace song_testing {
 

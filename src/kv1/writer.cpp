@@ -1,14 +1,14 @@
-#include "kv1_builder.h"
+#include "kv1/writer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
 namespace kv1 {
 
 void AppendRecord(Bytes& bytes, const Record& r, std::uint32_t link) {
-  for (const std::int16_t word :
-       {r.page, r.staff, r.x, r.y, r.glyph, r.group, r.extra, r.tempo, r.mark, r.pitch, r.ticks}) {
-    const auto value = static_cast<std::uint16_t>(word);
+  for (int i = 0; i < kRecordWords; ++i) {
+    const auto value = static_cast<std::uint16_t>(WordOf(r, i));
     bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(value >> 8));
   }
@@ -32,7 +32,7 @@ Bytes SongFileBytes(const Song& song) {
   AppendRecord(bytes, Record{});
   for (const Record& r : song.records) AppendRecord(bytes, r);
   Record tail;
-  tail.page = 26;
+  tail.page = kTailPage;
   AppendRecord(bytes, tail, 0);
   const Bytes lyrics = LyricBlock(song.lyrics);
   bytes.insert(bytes.end(), lyrics.begin(), lyrics.end());
