@@ -68,10 +68,6 @@ bool DosDrives::set_current_drive(int drive) {
   return true;
 }
 
-std::string DosDrives::current_directory(int drive) const {
-  return drive_exists(drive) ? current_dirs_[drive - 1] : "\\";
-}
-
 std::string DosDrives::current_path() const {
   return std::string(1, static_cast<char>('A' + current_ - 1)) + ":" + current_dirs_[current_ - 1];
 }

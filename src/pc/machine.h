@@ -61,7 +61,6 @@ class Machine final : public InputContext {
 
   // The machine the program's calls reach.
   static Machine& current();
-  static bool has_current();
 
   // Runs the interrupt handlers that have fallen due, then returns. Called
   // first by every service the program uses.
@@ -85,7 +84,6 @@ class Machine final : public InputContext {
   const MachineConfig& config() const { return config_; }
   PortBus& ports() { return ports_; }
   Pit& pit() { return pit_; }
-  Pic& pic() { return pic_; }
   SystemPort& system_port() { return system_port_; }
   CpuFlags& cpu() { return cpu_; }
   KeyboardBuffer& keyboard() { return keyboard_; }

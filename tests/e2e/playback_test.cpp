@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_analysis.h"
 #include "host/png_io.h"
 #include "host/sample_clock.h"
 #include "kv1/writer.h"
 #include "sound/pitch_tables.h"
+#include "support/audio_analysis.h"
 #include "support/program_run.h"
 #include "support/trace_capture.h"
 

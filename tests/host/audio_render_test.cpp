@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/audio_analysis.h"
 #include "host/audio_output.h"
 #include "host/sample_clock.h"
 #include "pc/machine.h"
@@ -19,6 +18,7 @@
 #include "sound/note_output.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
+#include "support/audio_analysis.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "display/glyph_cache.h"
 #include "display/glyphs.h"
 #include "display/menu_pointer.h"
-#include "display/screen_fixture.h"
 #include "pc/services/conio.h"
 #include "pc/services/far_heap.h"
 #include "shell/boxes.h"
@@ -15,6 +14,7 @@
 #include "shell/info_panels.h"
 #include "shell/panel.h"
 #include "shell/startup.h"
+#include "support/screen_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "pc/services/conio.h"
 #include "pc/services/dos.h"
 #include "song/song_file.h"
-#include "song/song_fixture.h"
+#include "support/song_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pc/services/conio.h"
-#include "song/song_fixture.h"
 #include "song/song_model.h"
+#include "support/song_fixture.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "pc/services/conio.h"
 #include "pc/services/far_heap.h"
 #include "shell/shell_reset.h"
-#include "song/song_fixture.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
+#include "support/song_fixture.h"
 
 namespace {
 

@@ -54,11 +54,6 @@ std::size_t DosRead(void* buffer, std::size_t size, std::size_t count, DosFile* 
   return file == nullptr ? 0 : std::fread(buffer, size, count, file->host);
 }
 
-std::size_t DosWrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file) {
-  Machine::current().sync();
-  return file == nullptr ? 0 : std::fwrite(buffer, size, count, file->host);
-}
-
 int DosSeek(DosFile* file, long offset) {
   Machine::current().sync();
   return file == nullptr ? -1 : std::fseek(file->host, offset, SEEK_SET);

@@ -15,7 +15,6 @@ int DosClose(DosFile* file);
 int DosGetc(DosFile* file);
 int DosPutc(int c, DosFile* file);
 std::size_t DosRead(void* buffer, std::size_t size, std::size_t count, DosFile* file);
-std::size_t DosWrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file);
 // Like fseek with SEEK_SET; 0 on success.
 int DosSeek(DosFile* file, long offset);
 

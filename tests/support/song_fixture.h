@@ -16,7 +16,7 @@
 #include "display/glyphs.h"
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
-#include "display/screen_fixture.h"
+#include "support/screen_fixture.h"
 #include "kv1/writer.h"
 #include "pc/machine.h"
 #include "pc/services/far_heap.h"
