@@ -22,9 +22,8 @@ void Render(benchmark::State& state, bool fm) {
   for (auto _ : state) {
     host::AudioMixer mixer(host::kOutputRateHz);
     if (fm) {
-      const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2},
-                                            {0x80, 0x77}, {0x23, 0x01}, {0x43, 0x00},
-                                            {0x63, 0xB1}, {0x83, 0x77}};
+      const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
+                                            {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
       for (const auto& r : instrument) mixer.opl_write(0, r[0], r[1]);
     }
     pc::Cycles t = kTick;
@@ -42,7 +41,8 @@ void Render(benchmark::State& state, bool fm) {
           mixer.opl_write(t + 39 * kTick, 0xB0, 0x11);
         } else {
           mixer.speaker_changed(t, pc::SpeakerState{kDivisors[i], true, true, true});
-          mixer.speaker_changed(t + 39 * kTick, pc::SpeakerState{kDivisors[i], false, false, false});
+          mixer.speaker_changed(t + 39 * kTick,
+                                pc::SpeakerState{kDivisors[i], false, false, false});
         }
         t += 40 * kTick;
         ++note;
@@ -52,9 +52,9 @@ void Render(benchmark::State& state, bool fm) {
     }
   }
   // Seconds of audio per second of rendering.
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 
 void BM_SpeakerRender(benchmark::State& state) { Render(state, false); }

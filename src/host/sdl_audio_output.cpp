@@ -82,7 +82,9 @@ class SdlAudioOutput final : public AudioOutput {
     const std::lock_guard lock(mutex_);
     return dropouts_;
   }
-  int latency_ms() const override { return static_cast<int>(kLatencySamples * 1000 / kOutputRateHz); }
+  int latency_ms() const override {
+    return static_cast<int>(kLatencySamples * 1000 / kOutputRateHz);
+  }
 
  private:
   static void Callback(void* self, Uint8* stream, int bytes) {

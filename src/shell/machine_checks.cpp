@@ -14,7 +14,13 @@ constexpr std::uint16_t kFlagsHighNibble = 0xF000;
 
 bool AdapterRefused(std::int16_t adapter) {
   switch (adapter) {
-    case 1: case 2: case 4: case 16: case 32: case 66: case 68:
+    case 1:
+    case 2:
+    case 4:
+    case 16:
+    case 32:
+    case 66:
+    case 68:
       return true;
     default:
       return false;

@@ -40,8 +40,7 @@ void MainLoop() {
   while (c != 27) {
     c = pc::ConsoleReadKey();
     if (c == 0) s = pc::ConsoleReadKey();
-    const std::int16_t command =
-        MapKey(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(s));
+    const std::int16_t command = MapKey(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(s));
     if (command == kCommandFeatures) FeaturesMenu();
     if (command == kCommandPageUp) PreviousPage();
     if (command == kCommandPageDown) NextPage();

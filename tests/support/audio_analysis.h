@@ -63,8 +63,8 @@ inline double MeasureHz(const std::vector<float>& x, std::size_t begin, std::siz
                                 static_cast<std::size_t>(guess * 1.1) + 1);
   const double periods = std::floor(static_cast<double>(end - begin) / 2.0 / period);
   const double lag = periods * period;
-  const double refined = BestLag(x, begin, end, static_cast<std::size_t>(lag) - 3,
-                                 static_cast<std::size_t>(lag) + 3);
+  const double refined =
+      BestLag(x, begin, end, static_cast<std::size_t>(lag) - 3, static_cast<std::size_t>(lag) + 3);
   return rate_hz * periods / refined;
 }
 
@@ -82,8 +82,8 @@ inline double LevelDb(const std::vector<float>& x, std::size_t begin, std::size_
   double wsum = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double p = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1);
-    const double w = 0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) -
-                     0.01168 * std::cos(3 * p);
+    const double w =
+        0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
     const double phase = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate_hz;
     re += w * x[begin + i] * std::cos(phase);
     im += w * x[begin + i] * std::sin(phase);

@@ -16,7 +16,6 @@
 #include "display/glyphs.h"
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
-#include "support/screen_fixture.h"
 #include "kv1/writer.h"
 #include "pc/machine.h"
 #include "pc/services/far_heap.h"
@@ -24,6 +23,7 @@
 #include "shell/shell_reset.h"
 #include "song/name_list.h"
 #include "song/song_model.h"
+#include "support/screen_fixture.h"
 
 namespace song_testing {
 

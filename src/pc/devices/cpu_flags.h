@@ -16,7 +16,8 @@ class CpuFlags {
   }
   void write(std::uint16_t value) {
     // Bit 1 is always set; real mode keeps IOPL and NT clear on the 286.
-    flags_ = static_cast<std::uint16_t>((value | 0x0002) & (kind_ == CpuKind::k286 ? 0x0FFF : 0xFFFF));
+    flags_ =
+        static_cast<std::uint16_t>((value | 0x0002) & (kind_ == CpuKind::k286 ? 0x0FFF : 0xFFFF));
   }
   bool interrupts_enabled() const { return (flags_ & 0x0200) != 0; }
   void set_interrupts_enabled(bool on) {

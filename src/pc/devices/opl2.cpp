@@ -14,8 +14,8 @@ Opl2::Opl2(const Clock& clock, PortBus& bus, Trace& trace, SoundEventSink* sink)
     : clock_(clock), trace_(trace), sink_(sink) {
   timer1_.ticks_per_second = 12500;  // 80 us
   timer2_.ticks_per_second = 3125;   // 320 us
-  bus.attach(kAddressPort, [this] { return status(); },
-             [this](std::uint8_t v) { address_ = v; });
+  bus.attach(
+      kAddressPort, [this] { return status(); }, [this](std::uint8_t v) { address_ = v; });
   // The data port reads back nothing on an OPL2.
   bus.attach(kDataPort, nullptr, [this](std::uint8_t v) { write_data(v); });
 }

@@ -5,8 +5,8 @@
 
 #include "pc/clock.h"
 #include "pc/devices/pit.h"
-#include "pc/sound_events.h"
 #include "pc/devices/system_port.h"
+#include "pc/sound_events.h"
 
 namespace pc {
 

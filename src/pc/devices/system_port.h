@@ -15,10 +15,12 @@ class SystemPort {
   using Listener = std::function<void(Cycles, std::uint8_t value)>;
 
   SystemPort(Clock& clock, PortBus& bus) : clock_(clock) {
-    bus.attach(0x61, [this] { return value_; }, [this](std::uint8_t v) {
-      value_ = v;
-      if (listener_) listener_(clock_.event_time(), v);
-    });
+    bus.attach(
+        0x61, [this] { return value_; },
+        [this](std::uint8_t v) {
+          value_ = v;
+          if (listener_) listener_(clock_.event_time(), v);
+        });
   }
   std::uint8_t value() const { return value_; }
   bool speaker_on() const { return (value_ & 0x03) == 0x03; }

@@ -5,25 +5,37 @@ namespace pc {
 std::int16_t VideoBios::adapter_code() const {
   switch (kind_) {
     case MachineKind::kVga:
-    case MachineKind::kVgaMono: return 0x08;
-    case MachineKind::kMcga: return 0x10;
-    case MachineKind::kEga: return 0x04;
-    case MachineKind::kCga: return 0x02;
-    case MachineKind::kHercules: return 0x20;
-    case MachineKind::kMda: return 0x01;
+    case MachineKind::kVgaMono:
+      return 0x08;
+    case MachineKind::kMcga:
+      return 0x10;
+    case MachineKind::kEga:
+      return 0x04;
+    case MachineKind::kCga:
+      return 0x02;
+    case MachineKind::kHercules:
+      return 0x20;
+    case MachineKind::kMda:
+      return 0x01;
   }
   return 0;
 }
 
 std::uint8_t VideoBios::highest_graphics_mode() const {
   switch (kind_) {
-    case MachineKind::kVga: return 18;
+    case MachineKind::kVga:
+      return 18;
     case MachineKind::kVgaMono:
-    case MachineKind::kMcga: return 17;
-    case MachineKind::kEga: return 16;
-    case MachineKind::kCga: return 6;
-    case MachineKind::kHercules: return 8;
-    case MachineKind::kMda: return 7;
+    case MachineKind::kMcga:
+      return 17;
+    case MachineKind::kEga:
+      return 16;
+    case MachineKind::kCga:
+      return 6;
+    case MachineKind::kHercules:
+      return 8;
+    case MachineKind::kMda:
+      return 7;
   }
   return 3;
 }

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "pc/services/bios.h"
 #include "pc/machine.h"
+#include "pc/services/bios.h"
 
 namespace pc {
 

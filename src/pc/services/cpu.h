@@ -8,10 +8,10 @@ namespace pc {
 
 inline constexpr std::uint16_t kFlagInterruptEnable = 0x0200;
 
-std::uint16_t ReadFlags();   // PUSHF
+std::uint16_t ReadFlags();             // PUSHF
 void WriteFlags(std::uint16_t flags);  // POPF
-void DisableInterrupts();    // CLI
-void EnableInterrupts();     // STI
-void Halt();                 // HLT: until the next interrupt
+void DisableInterrupts();              // CLI
+void EnableInterrupts();               // STI
+void Halt();                           // HLT: until the next interrupt
 
 }  // namespace pc
