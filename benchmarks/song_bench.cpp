@@ -125,7 +125,10 @@ BENCHMARK(BM_ShowPageFull)->Unit(benchmark::kMicrosecond);
 void BM_ChooserOnFiveThousandFiles(benchmark::State& state) {
   BenchMachine bench("chooser");
   for (int i = 0; i < 5000; ++i) {
-    WriteSong(bench.dir / ("S" + std::to_string(7919 * i % 100000) + ".KV1"), {});
+    std::string name(1, 'S');
+    name += std::to_string(7919 * i % 100000);
+    name += ".KV1";
+    WriteSong(bench.dir / name, {});
   }
   for (auto _ : state) {
     bench.machine.press_key({27, 0x01});

@@ -14,6 +14,7 @@ constexpr int kFirstPitchKey = 31;  // MIDI key of pitch index 0
 constexpr int kHighestPitch = 58;
 constexpr int kLastColumn = 31;
 constexpr int kNoAlter = 99;  // no accidental yet in the bar
+constexpr int kSteps = 80;    // diatonic steps from C0 the layout knows
 
 // 0 whole, 1 half, 2 quarter (and triplet), 3 eighth, 4 sixteenth,
 // 5 thirty-second.
@@ -133,13 +134,13 @@ void ScoreWriter::staff(int page, int number, const StaffScore& s) {
   add(page, number, 38, top - 15, KeySignatureCode(s.clef, s.key));
   add(page, number, 80, top - 35, kBlankOpener);
   const int bottom = BottomLineStep(s.clef);
-  std::vector<int> alters(80, kNoAlter);  // accidentals of the bar by step
+  std::vector<int> alters(kSteps, kNoAlter);  // accidentals of the bar by step
   int column = 4;
   for (const ScoreItem& item : s.items) {
     switch (item.kind) {
       case ScoreItem::Kind::kBar:
         add(page, number, 20 * (column + 1) + 3, top + 5, kBarLine);
-        alters.assign(80, kNoAlter);
+        alters.assign(kSteps, kNoAlter);
         column += 1;
         break;
       case ScoreItem::Kind::kSymbol:
@@ -154,6 +155,7 @@ void ScoreWriter::staff(int page, int number, const StaffScore& s) {
       case ScoreItem::Kind::kNote: {
         const int head_y = top + 40 - 5 * item.step;
         const int d = bottom + item.step;
+        if (d < 0 || d >= kSteps) throw std::out_of_range("pitch out of range");
         if (item.accidental != 0) {
           const int x = 20 * (column + 1) + 4 - 14;
           const int dy = item.accidental == kFlat ? 15 : 10;

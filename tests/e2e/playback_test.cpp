@@ -102,8 +102,13 @@ std::string Describe(const std::vector<Note>& notes) {
   std::string s = std::to_string(notes.size()) + " notes: ";
   for (std::size_t i = 0; i < notes.size() && i < 40; ++i) {
     const Note& n = notes[i];
-    s += "(" + std::to_string(n.low) + "/" + std::to_string(n.high) + " " +
-         std::to_string(n.ticks()) + ") ";
+    s += '(';
+    s += std::to_string(n.low);
+    s += '/';
+    s += std::to_string(n.high);
+    s += ' ';
+    s += std::to_string(n.ticks());
+    s += ") ";
   }
   return s;
 }
