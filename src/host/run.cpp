@@ -99,6 +99,9 @@ int Run(int argc, char** argv) {
   }
 
   const std::unique_ptr<pc::PrinterPort> printer = OpenPrinter(settings.lpt1);
+  if (!printer && settings.lpt1.kind != PrinterKind::kNone) {
+    return Refuse("KIVOPLAY_LPT1: this build has no printer of that kind");
+  }
 
   PngScreenshotWriter screenshots;
   SignalInput interrupt_key;
