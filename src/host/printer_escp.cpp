@@ -21,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kReady = 0x90;
 constexpr std::uint8_t kBusy = 0x10;
-constexpr std::uint8_t kFault = 0x08;
+constexpr std::uint8_t kFault = 0x08;  // I/O error
+constexpr std::uint8_t kPaperOut = 0x20;
 
 // Bytes gathered before they are handed to the writer, and how many may wait
 // for it: about five bands, as much as a printer's own buffer holds.
@@ -120,13 +121,15 @@ void EscpPrinter::warn_not_ready(std::uint8_t status) {
   }
   if (warned_not_ready_) return;
   warned_not_ready_ = true;
-  std::string why;
-  if (status & 0x20)
-    why = ": out of paper";
-  else if ((status & 0x10) == 0)
-    why = ": offline";
-  if (open_error_ != 0) why = std::string(": ") + std::strerror(open_error_);
-  Warn(path_.string() + " is not ready (status " + Hex(status) + why + ")");
+  std::string why = "offline";
+  if (open_error_ != 0) {
+    why = std::strerror(open_error_);
+  } else if (status & kPaperOut) {
+    why = "out of paper";
+  } else if (status & kFault) {
+    why = "I/O error";
+  }
+  Warn(path_.string() + " is not ready (status " + Hex(status) + ": " + why + ")");
 }
 
 std::uint8_t EscpPrinter::print(pc::Cycles now, std::uint8_t byte) {
