@@ -12,6 +12,7 @@
 #include "host/headless_video.h"
 #include "host/key_script.h"
 #include "host/png_io.h"
+#include "host/printer_port.h"
 #include "host/sdl_window.h"
 #include "host/settings.h"
 #include "host/signal_input.h"
@@ -96,6 +97,11 @@ int Run(int argc, char** argv, ProgramEntry entry) {
                  "Ctrl-C ends it\n");
   }
 
+  const std::unique_ptr<pc::PrinterPort> printer = OpenPrinter(settings.lpt1);
+  if (!printer && settings.lpt1.kind != PrinterKind::kNone) {
+    return Refuse("KIVOPLAY_LPT1: this build has no printer of that kind");
+  }
+
   PngScreenshotWriter screenshots;
   SignalInput interrupt_key;
   pc::MachineHost machine_host;
@@ -103,6 +109,7 @@ int Run(int argc, char** argv, ProgramEntry entry) {
   machine_host.trace = trace.get();
   machine_host.sound = audio.get();
   machine_host.screenshots = &screenshots;
+  machine_host.lpt1 = printer.get();
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());
   machine_host.inputs.push_back(&interrupt_key);

@@ -1,5 +1,7 @@
 #include "host/settings.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -61,9 +63,53 @@ bool ValidPort(std::string_view v) {
   return v == "none" || v == "midiator" || (StartsWith(v, "tty:") && v.size() > 4);
 }
 
-bool ValidPrinter(std::string_view v) {
-  return v == "none" || StartsWith(v, "lp") ||
-         ((StartsWith(v, "escp:") || StartsWith(v, "pdf:")) && v.find(':') + 1 < v.size());
+// Any printable name without the characters CUPS keeps out of queue names.
+bool ValidQueueName(std::string_view name) {
+  if (name.empty() || name.size() > 127) return false;
+  for (const char c : name) {
+    if (c <= ' ' || c > '~' || std::string_view("/\\#?").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<PrinterSetting> ParsePrinter(std::string_view v) {
+  PrinterSetting p;
+  if (v == "none") return p;
+  if (v == "lp" || (StartsWith(v, "lp:") && ValidQueueName(v.substr(3)))) {
+    p.kind = PrinterKind::kCups;
+    if (v.size() > 2) p.queue = v.substr(3);
+    return p;
+  }
+  for (const auto& [prefix, kind] : {std::pair{std::string_view("escp:"), PrinterKind::kEscp},
+                                     std::pair{std::string_view("pdf:"), PrinterKind::kPdf}}) {
+    if (StartsWith(v, prefix) && v.size() > prefix.size()) {
+      p.kind = kind;
+      p.path = std::string(v.substr(prefix.size()));
+      return p;
+    }
+  }
+  return std::nullopt;
+}
+
+// Why the output can not be written there, or empty. A device (a printer
+// on /dev/lp0) is taken as it is: being offline is not bad input.
+std::string OutputPathProblem(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (std::filesystem::is_character_file(st)) return {};
+  if (std::filesystem::is_directory(st)) return path.string() + " is a directory";
+  if (std::filesystem::exists(st)) {
+    if (::access(path.c_str(), W_OK) != 0) return path.string() + " cannot be written";
+    return {};
+  }
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  if (!std::filesystem::is_directory(dir, ec)) return "there is no directory " + dir.string();
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return "the directory " + dir.string() + " cannot be written";
+  }
+  return {};
 }
 
 bool ValidMidi(std::string_view v) {
@@ -133,9 +179,15 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
     }
   }
   if (const auto lpt = env("KIVOPLAY_LPT1")) {
-    if (!ValidPrinter(*lpt))
-      return Refuse("KIVOPLAY_LPT1", *lpt, "none, escp:PATH, pdf:PATH or lp[:QUEUE]");
-    s.lpt1 = *lpt;
+    const auto printer = ParsePrinter(*lpt);
+    if (!printer) return Refuse("KIVOPLAY_LPT1", *lpt, "none, escp:PATH, pdf:PATH or lp[:QUEUE]");
+    if (printer->kind == PrinterKind::kEscp || printer->kind == PrinterKind::kPdf) {
+      const std::string problem = OutputPathProblem(printer->path);
+      if (!problem.empty()) {
+        return SettingsError{"KIVOPLAY_LPT1='" + *lpt + "' is not valid: " + problem + "."};
+      }
+    }
+    s.lpt1 = *printer;
   }
 
   for (int drive = 0; drive < 26; ++drive) {

@@ -15,6 +15,16 @@ namespace host {
 
 enum class VideoKind { kWindow, kHeadless };
 enum class AudioKind { kSdl, kNone, kFile };
+enum class PrinterKind { kNone, kEscp, kPdf, kCups };
+
+// What is plugged into LPT1: nothing, a raw ESC/P stream to a file or printer
+// device, the virtual 9-pin printer making a PDF, or a CUPS queue (empty:
+// the default destination).
+struct PrinterSetting {
+  PrinterKind kind = PrinterKind::kNone;
+  std::filesystem::path path;  // kEscp, kPdf
+  std::string queue;           // kCups
+};
 
 struct Settings {
   VideoKind video = VideoKind::kHeadless;
@@ -26,7 +36,7 @@ struct Settings {
   std::string midi = "synth";
   std::string com1 = "none";
   std::string com2 = "none";
-  std::string lpt1 = "none";
+  PrinterSetting lpt1;
   std::array<std::optional<std::filesystem::path>, 26> drives{};
   pc::MachineKind machine = pc::MachineKind::kVga;
   pc::CpuKind cpu = pc::CpuKind::k386;

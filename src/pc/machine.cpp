@@ -51,6 +51,8 @@ Machine::Machine(const MachineConfig& config, MachineHost host)
 }
 
 Machine::~Machine() {
+  // Whatever the printer holds of an open job is finished, however the run ended.
+  if (host_.lpt1 != nullptr) host_.lpt1->close();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -122,6 +124,15 @@ void Machine::idle_point() {
   sync();
   poll_inputs(true);
   deliver_due();
+}
+
+void Machine::wait_for_device() {
+  sync();
+  if (clock_.mode() == ClockMode::kVirtual) {
+    poll_inputs(false);
+    present_if_due();
+    deliver_due();
+  }
 }
 
 void Machine::halt() {
@@ -224,6 +235,7 @@ void Machine::BiosTimerHandler() {
   Machine& m = current();
   ++m.bios_ticks_;
   if (m.bios_ticks_ >= 0x1800B0) m.bios_ticks_ = 0;  // midnight
+  if (m.host_.lpt1 != nullptr) m.host_.lpt1->idle(m.clock_.event_time());
   m.pic_.end_of_interrupt();
 }
 

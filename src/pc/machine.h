@@ -48,6 +48,7 @@ struct MachineHost {
   SoundEventSink* sound = nullptr;  // null: the sound goes nowhere
   ScreenshotWriter* screenshots = nullptr;
   std::vector<InputSource*> inputs;
+  PrinterPort* lpt1 = nullptr;  // null: no printer port
   // Standard output of the process; null writes to stdout.
   void (*write_stdout)(std::string_view) = nullptr;
 };
@@ -71,6 +72,9 @@ class Machine final : public InputContext {
   void idle_point();
   // One port access's worth of bus time on the virtual clock.
   void bus_cycle();
+  // The main flow waits on a device (a printer that cannot take a byte yet):
+  // the window stays shown and its keys and closing are still taken.
+  void wait_for_device();
   // HLT: waits for the next interrupt whatever the keyboard holds.
   void halt();
   // The main flow wrote to a device: its next keyboard poll is a glance,
@@ -98,6 +102,7 @@ class Machine final : public InputContext {
   Trace& trace() { return trace_; }
   Speaker& speaker() { return speaker_; }
   Opl2& opl2() { return opl2_; }
+  PrinterPort* printer() { return host_.lpt1; }
 
   // Interrupt vector table.
   InterruptHandler vector(std::uint8_t number) const { return vectors_[number]; }

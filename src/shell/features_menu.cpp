@@ -7,6 +7,7 @@
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
+#include "print/dm_print.h"
 #include "shell/boxes.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
@@ -48,7 +49,7 @@ void RunItem(std::int16_t item) {
   } else if (item == kMenuConfigure) {
     // TO WIRE: ConfigureDevice();
   } else if (item == kMenuDmPrint) {
-    // TO WIRE: DmPrint();
+    DmPrint();
   } else if (item == kMenuAbout) {
     AboutPanel();
   }

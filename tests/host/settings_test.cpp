@@ -84,6 +84,16 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_DRIVE_C", "/no/such/dir"},
       {"KIVOPLAY_COM1", "serial"},
       {"KIVOPLAY_LPT1", "paper"},
+      {"KIVOPLAY_LPT1", "escp:"},
+      {"KIVOPLAY_LPT1", "pdf:"},
+      {"KIVOPLAY_LPT1", "lp:"},
+      {"KIVOPLAY_LPT1", "lpt"},
+      {"KIVOPLAY_LPT1", "lp:two words"},
+      {"KIVOPLAY_LPT1", "lp:a/b"},
+      {"KIVOPLAY_LPT1", "escp:/no/such/dir/out.prn"},
+      {"KIVOPLAY_LPT1", "pdf:/no/such/dir/out.pdf"},
+      {"KIVOPLAY_LPT1", "escp:/tmp"},
+      {"KIVOPLAY_LPT1", "pdf:/proc/self/out.pdf"},
       {"KIVOPLAY_MIDI", "alsa"},
       {"KIVOPLAY_KEYS", ""},
   };
@@ -94,6 +104,35 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
     EXPECT_NE(error->message.find(name), std::string::npos) << error->message;
     EXPECT_EQ(error->message.find('\n'), std::string::npos) << error->message;
   }
+}
+
+TEST(Settings, ReadsEveryPrinterDestination) {
+  struct Case {
+    const char* value;
+    host::PrinterKind kind;
+    const char* path;
+    const char* queue;
+  };
+  const Case cases[] = {
+      {"none", host::PrinterKind::kNone, "", ""},
+      {"escp:/tmp/kivoplay-out.prn", host::PrinterKind::kEscp, "/tmp/kivoplay-out.prn", ""},
+      {"escp:/dev/null", host::PrinterKind::kEscp, "/dev/null", ""},
+      {"escp:relative.prn", host::PrinterKind::kEscp, "relative.prn", ""},
+      {"pdf:/tmp/score.pdf", host::PrinterKind::kPdf, "/tmp/score.pdf", ""},
+      {"lp", host::PrinterKind::kCups, "", ""},
+      {"lp:Office_Laser-2", host::PrinterKind::kCups, "", "Office_Laser-2"},
+  };
+  for (const Case& c : cases) {
+    const auto result =
+        host::ReadSettings(EnvOf({{"KIVOPLAY_LPT1", c.value}}), [] { return false; });
+    const auto* s = std::get_if<host::Settings>(&result);
+    ASSERT_NE(s, nullptr) << c.value << ": " << std::get<host::SettingsError>(result).message;
+    EXPECT_EQ(s->lpt1.kind, c.kind) << c.value;
+    EXPECT_EQ(s->lpt1.path, c.path) << c.value;
+    EXPECT_EQ(s->lpt1.queue, c.queue) << c.value;
+  }
+  const auto unset = std::get<host::Settings>(host::ReadSettings(EnvOf({}), [] { return false; }));
+  EXPECT_EQ(unset.lpt1.kind, host::PrinterKind::kNone);
 }
 
 }  // namespace

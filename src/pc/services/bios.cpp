@@ -38,7 +38,9 @@ void BiosSetVideoMode(std::uint8_t mode) {
 std::uint16_t BiosEquipmentWord() {
   Machine& m = Machine::current();
   m.sync();
-  return m.video_bios().equipment_word();
+  // Bits 14-15: the number of printer ports.
+  const std::uint16_t printers = m.printer() != nullptr ? 1 : 0;
+  return static_cast<std::uint16_t>(m.video_bios().equipment_word() | printers << 14);
 }
 
 std::uint32_t BiosTickCount() {
