@@ -65,4 +65,21 @@ class InputSource {
   virtual std::optional<Cycles> next_due(const InputContext& ctx) const = 0;
 };
 
+// The printer on LPT1 as the BIOS printer service reaches it. Each call
+// returns the BIOS status byte: 0x80 not busy, 0x40 acknowledge, 0x20 out of
+// paper, 0x10 selected, 0x08 I/O error, 0x01 time-out (a ready, idle printer
+// answers 0x90).
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  virtual std::uint8_t status(Cycles now) = 0;                    // service 2
+  virtual std::uint8_t initialise(Cycles now) = 0;                // service 1
+  virtual std::uint8_t print(Cycles now, std::uint8_t byte) = 0;  // service 0
+  // Time passes with no byte (called by the machine at each BIOS tick), so a
+  // destination can end a job after a pause.
+  virtual void idle(Cycles now) { (void)now; }
+  // The run ends: finish whatever job is open.
+  virtual void close() {}
+};
+
 }  // namespace pc
