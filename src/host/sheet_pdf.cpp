@@ -22,8 +22,8 @@ cairo_status_t WriteToCaller(void* closure, const unsigned char* data, unsigned 
   return write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// A move to the dot's centre and a line of no length: stroked with round
-// caps it is a filled circle of the line's width, a few bytes a dot.
+// A closed path of one point at the dot's centre: stroked with round caps
+// it is a filled circle of the line's width, in a few bytes a dot.
 void DrawSheet(cairo_t* cr, const Sheet& sheet) {
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -32,7 +32,7 @@ void DrawSheet(cairo_t* cr, const Sheet& sheet) {
     const double x = dot.x_units * kPointsPerUnit;
     const double y = dot.y_units * kPointsPerUnit;
     cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x, y);
+    cairo_close_path(cr);
   }
   cairo_stroke(cr);
 }
