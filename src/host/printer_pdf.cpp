@@ -29,9 +29,10 @@ std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
 // meets half of it and a failed write leaves the last complete one.
 bool WriteAtomically(const std::filesystem::path& path, const std::vector<const Sheet*>& sheets,
                      std::string& error) {
-  const std::filesystem::path temp =
-      DirectoryOf(path) /
-      ("." + path.filename().string() + ".kivoplay-" + std::to_string(::getpid()));
+  std::string name = path.filename().string();
+  name.insert(0, 1, '.');
+  name.append(".kivoplay-").append(std::to_string(::getpid()));
+  const std::filesystem::path temp = DirectoryOf(path) / name;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     ::unlink(temp.c_str());  // left by an earlier run that was killed

@@ -9,10 +9,16 @@ namespace testing_support {
 namespace {
 
 // Paths here come from the tests' own temporary directories.
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const std::filesystem::path& path) {
+  std::string quoted = path.string();
+  quoted.insert(0, 1, '\'');
+  quoted.push_back('\'');
+  return quoted;
+}
 
 std::optional<std::string> Output(const std::string& command) {
-  std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  const std::string quiet = command + " 2>/dev/null";
+  std::FILE* pipe = ::popen(quiet.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   std::string out;
   char buffer[4096];
@@ -39,13 +45,21 @@ int PdfPageCount(const std::filesystem::path& pdf) {
 std::optional<GrayImage> RenderPdfPage(const std::filesystem::path& pdf, int page, int dpi, int x,
                                        int y, int width, int height) {
   TempDir dir;
-  std::string command = "pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " +
-                        std::to_string(page) + " -l " + std::to_string(page);
+  std::string command = "pdftoppm -gray -singlefile";
+  const auto option = [&command](const char* name, int value) {
+    command.append(" -").append(name).append(" ").append(std::to_string(value));
+  };
+  option("r", dpi);
+  option("f", page);
+  option("l", page);
   if (width > 0) {
-    command += " -x " + std::to_string(x) + " -y " + std::to_string(y) + " -W " +
-               std::to_string(width) + " -H " + std::to_string(height);
+    option("x", x);
+    option("y", y);
+    option("W", width);
+    option("H", height);
   }
-  if (!Output(command + " " + Quoted(pdf) + " " + Quoted(dir.path() / "page"))) return std::nullopt;
+  command.append(" ").append(Quoted(pdf)).append(" ").append(Quoted(dir.path() / "page"));
+  if (!Output(command)) return std::nullopt;
 
   std::ifstream in(dir.path() / "page.pgm", std::ios::binary);
   std::string magic;
