@@ -229,6 +229,8 @@ TEST(EscpInterpreter, CommandsItDoesNotActOnAreSkippedWithTheirParameters) {
       {"ESC C NUL inches", {ESC, 'C', 0, 0x0C}},
       {"ESC B tabs", {ESC, 'B', 0x0A, 0x0C, 0x1B, 0}},
       {"ESC D tabs", {ESC, 'D', 0x0A, 0x0C, 0x1B, 'L', 0}},
+      {"ESC D 32 tabs", Cat({{ESC, 'D'}, Repeat(32, 0x0C), {0}})},
+      {"ESC B 16 tabs", Cat({{ESC, 'B'}, Repeat(16, 0x0C), {0}})},
       {"ESC b channel tabs", {ESC, 'b', 0x0C, 0x0A, 0x0C, 0}},
       {"ESC ( extended", {ESC, '(', 'U', 1, 0, 0x0A}},
       {"ESC ( longer", {ESC, '(', 'C', 2, 0, 0x0C, 0x0A}},
