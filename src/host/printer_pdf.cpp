@@ -113,8 +113,10 @@ class PdfPrinter final : public pc::PrinterPort {
                    error.c_str(),
                    at_exit ? "" : "; tried again after the next print job and at exit");
     } else if (unwritten_ && at_exit) {
-      std::fprintf(stderr, "kivoplay: %s keeps its last complete version; %zu sheet(s) are lost\n",
-                   path_.c_str(), sheets.size());
+      std::fprintf(stderr,
+                   "kivoplay: %s could not be written at exit either; it holds what was printed "
+                   "before the first failed write\n",
+                   path_.c_str());
     }
     warned_ = unwritten_;
   }
