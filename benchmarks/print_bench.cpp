@@ -89,5 +89,7 @@ BENCHMARK_CAPTURE(BM_PrintTwentyFivePages, no_printer, std::string("none"))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PrintTwentyFivePages, escp_file, std::string("escp:PATH"))
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PrintTwentyFivePages, pdf_file, std::string("pdf:PATH"))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 namespace host {
 
-// Null when nothing is plugged in.
-std::unique_ptr<pc::PrinterPort> OpenPrinter(const PrinterSetting& setting);
+// Null when nothing is plugged in, or when a PDF cannot be written where the
+// setting says.
+std::unique_ptr<pc::PrinterPort> OpenPrinter(const PrinterSetting& setting,
+                                             const VirtualPrinterOptions& options);
 
 }  // namespace host

@@ -97,9 +97,10 @@ int Run(int argc, char** argv, ProgramEntry entry) {
                  "Ctrl-C ends it\n");
   }
 
-  const std::unique_ptr<pc::PrinterPort> printer = OpenPrinter(settings.lpt1);
+  const std::unique_ptr<pc::PrinterPort> printer =
+      OpenPrinter(settings.lpt1, settings.virtual_printer);
   if (!printer && settings.lpt1.kind != PrinterKind::kNone) {
-    return Refuse("KIVOPLAY_LPT1: this build has no printer of that kind");
+    return Refuse("KIVOPLAY_LPT1: cannot write " + settings.lpt1.path.string());
   }
 
   PngScreenshotWriter screenshots;

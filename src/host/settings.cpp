@@ -190,6 +190,19 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
     s.lpt1 = *printer;
   }
 
+  if (const auto paper = env("KIVOPLAY_PAPER")) {
+    const Choices<PaperSize> sizes = {{"letter", PaperSize::kLetter}, {"a4", PaperSize::kA4}};
+    const auto p = Pick(sizes, *paper);
+    if (!p) return Refuse("KIVOPLAY_PAPER", *paper, JoinNames(sizes));
+    s.virtual_printer.paper = *p;
+  }
+  if (const auto pitch = env("KIVOPLAY_PIN_PITCH")) {
+    const Choices<PinPitch> pitches = {{"band", PinPitch::kBand}, {"72", PinPitch::kInch72}};
+    const auto p = Pick(pitches, *pitch);
+    if (!p) return Refuse("KIVOPLAY_PIN_PITCH", *pitch, JoinNames(pitches));
+    s.virtual_printer.pin_pitch = *p;
+  }
+
   for (int drive = 0; drive < 26; ++drive) {
     std::string name = "KIVOPLAY_DRIVE_";
     name += static_cast<char>('A' + drive);

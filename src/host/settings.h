@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "host/virtual_printer_options.h"
 #include "pc/machine_config.h"
 
 namespace host {
@@ -37,6 +38,7 @@ struct Settings {
   std::string com1 = "none";
   std::string com2 = "none";
   PrinterSetting lpt1;
+  VirtualPrinterOptions virtual_printer;
   std::array<std::optional<std::filesystem::path>, 26> drives{};
   pc::MachineKind machine = pc::MachineKind::kVga;
   pc::CpuKind cpu = pc::CpuKind::k386;

@@ -31,6 +31,8 @@ TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
   EXPECT_EQ(headless.dos_major, 6);
   EXPECT_EQ(headless.dos_minor, 22);
   EXPECT_FALSE(headless.far_heap_bytes);
+  EXPECT_EQ(headless.virtual_printer.paper, host::PaperSize::kLetter);
+  EXPECT_EQ(headless.virtual_printer.pin_pitch, host::PinPitch::kBand);
 }
 
 TEST(Settings, TheDisplayIsProbedOnlyWhenTheVideoIsNotSet) {
@@ -54,7 +56,9 @@ TEST(Settings, ReadsGoodValues) {
                                                          {"KIVOPLAY_CPU", "8086"},
                                                          {"KIVOPLAY_DOS", "2.11"},
                                                          {"KIVOPLAY_FAR_HEAP", "65536"},
-                                                         {"KIVOPLAY_DRIVE_D", "/tmp"}}),
+                                                         {"KIVOPLAY_DRIVE_D", "/tmp"},
+                                                         {"KIVOPLAY_PAPER", "a4"},
+                                                         {"KIVOPLAY_PIN_PITCH", "72"}}),
                                                   [] { return true; }));
   EXPECT_EQ(s.video, host::VideoKind::kHeadless);
   EXPECT_EQ(s.clock, pc::ClockMode::kReal);
@@ -67,6 +71,8 @@ TEST(Settings, ReadsGoodValues) {
   EXPECT_EQ(s.far_heap_bytes, 65536u);
   ASSERT_TRUE(s.drives[3]);
   EXPECT_EQ(*s.drives[3], "/tmp");
+  EXPECT_EQ(s.virtual_printer.paper, host::PaperSize::kA4);
+  EXPECT_EQ(s.virtual_printer.pin_pitch, host::PinPitch::kInch72);
 }
 
 TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
@@ -96,6 +102,10 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_LPT1", "pdf:/proc/self/out.pdf"},
       {"KIVOPLAY_MIDI", "alsa"},
       {"KIVOPLAY_KEYS", ""},
+      {"KIVOPLAY_PAPER", "legal"},
+      {"KIVOPLAY_PAPER", "A4"},
+      {"KIVOPLAY_PIN_PITCH", "1/72"},
+      {"KIVOPLAY_PIN_PITCH", ""},
   };
   for (const auto& [name, value] : bad) {
     const auto result = host::ReadSettings(EnvOf({{name, value}}), [] { return false; });
