@@ -3,6 +3,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev \
 fonts-dejavu-core libadplug-dev libsoxr-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
+libfluidsynth-dev timgm6mb-soundfont libasound2-dev libsmf-dev \
 xvfb xauth x11-utils xdotool"
 missing=""
 for p in $PACKAGES; do
