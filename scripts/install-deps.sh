@@ -4,6 +4,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev \
 fonts-dejavu-core libadplug-dev libsoxr-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
+libfluidsynth-dev timgm6mb-soundfont libasound2-dev libsmf-dev \
 xvfb xauth x11-utils xdotool libcairo2-dev libcups2-dev \
 poppler-utils cups-daemon cups-client"
 [ "$1" = "--ci" ] && PACKAGES="$PACKAGES clang clang-format-14"

@@ -11,6 +11,7 @@
 #include "host/audio_output.h"
 #include "host/headless_video.h"
 #include "host/key_script.h"
+#include "host/midi_destination.h"
 #include "host/png_io.h"
 #include "host/printer_port.h"
 #include "host/sdl_window.h"
@@ -36,8 +37,10 @@ std::filesystem::path ExecutablePath(const char* argv0) {
   return exe;
 }
 
-pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
+pc::MachineConfig MachineConfigOf(const Settings& s, const MidiDestination& midi,
+                                  const char* argv0) {
   pc::MachineConfig config;
+  config.mpu401_present = midi.mpu401_present;
   config.clock = s.clock;
   config.machine = s.machine;
   config.cpu = s.cpu;
@@ -91,6 +94,13 @@ int Run(int argc, char** argv, ProgramEntry entry) {
     audio = OpenSdlAudio();
   }
 
+  MidiDestination midi;
+  try {
+    midi = OpenMidiDestination(settings.midi, audio.get());
+  } catch (const std::exception& e) {
+    return Refuse("KIVOPLAY_MIDI=" + settings.midi.text + ": " + e.what());
+  }
+
   if (!window && !script) {
     std::fprintf(stderr,
                  "kivoplay: no window and no key script (KIVOPLAY_KEYS): nothing can type; "
@@ -109,6 +119,7 @@ int Run(int argc, char** argv, ProgramEntry entry) {
   machine_host.video = window ? static_cast<pc::VideoSink*>(window.get()) : &headless;
   machine_host.trace = trace.get();
   machine_host.sound = audio.get();
+  machine_host.midi = midi.sink;
   machine_host.screenshots = &screenshots;
   machine_host.lpt1 = printer.get();
   if (window) machine_host.inputs.push_back(window.get());
@@ -117,8 +128,9 @@ int Run(int argc, char** argv, ProgramEntry entry) {
 
   int status = 0;
   {
-    pc::Machine machine(MachineConfigOf(settings, argv[0]), machine_host);
+    pc::Machine machine(MachineConfigOf(settings, midi, argv[0]), machine_host);
     if (audio) audio->start(machine.now());
+    if (midi.output) midi.output->start(machine.now());
     // DOS hands the program its own path in DOS form.
     std::string program_path = machine.dos_program_path();
     std::vector<char*> dos_argv;
@@ -131,6 +143,13 @@ int Run(int argc, char** argv, ProgramEntry entry) {
       status = exit.code;
     }
     machine.present();
+    // Every way out comes here: no key is left sounding on a port, and the
+    // MIDI file is finished.
+    if (midi.output) {
+      if (const auto problem = midi.output->close(machine.now())) {
+        std::fprintf(stderr, "kivoplay: %s\n", problem->c_str());
+      }
+    }
     if (audio) {
       audio->finish(machine.now());
       if (audio->late_events() > 0 || audio->dropouts() > 0) {

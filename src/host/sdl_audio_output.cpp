@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "host/audio_mixer.h"
@@ -59,6 +60,17 @@ class SdlAudioOutput final : public AudioOutput {
     const std::lock_guard lock(mutex_);
     // The chip's registers are kept even before output starts.
     mixer_.opl_write(t, reg, value);
+  }
+  void midi_byte(pc::Cycles t, std::uint8_t byte) override {
+    if (device_ == 0) return;
+    const std::lock_guard lock(mutex_);
+    // Like the chip's registers, the synthesizer's state is kept from the start.
+    mixer_.midi_byte(t, byte);
+  }
+  void set_midi_synth(std::unique_ptr<MidiSynth> synth) override {
+    if (device_ == 0) return;
+    const std::lock_guard lock(mutex_);
+    mixer_.set_midi_synth(std::move(synth));
   }
   void start(pc::Cycles now) override {
     if (device_ == 0) return;

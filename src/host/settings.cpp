@@ -112,9 +112,33 @@ std::string OutputPathProblem(const std::filesystem::path& path) {
   return {};
 }
 
-bool ValidMidi(std::string_view v) {
-  if (v == "none" || v == "synth" || (StartsWith(v, "synth:") && v.size() > 6)) return true;
-  return StartsWith(v, "alsa:") && v.find(':', 5) != std::string_view::npos;
+// alsa:CLIENT:PORT splits at the last colon, so a client name may hold one.
+std::optional<MidiSetting> ParseMidi(std::string_view v) {
+  MidiSetting m;
+  m.text = std::string(v);
+  if (v == "none") {
+    m.kind = MidiKind::kNone;
+  } else if (v == "synth") {
+    m.kind = MidiKind::kSynth;
+  } else if (StartsWith(v, "synth:") && v.size() > 6) {
+    m.kind = MidiKind::kSynth;
+    m.soundfont = std::string(v.substr(6));
+  } else if (StartsWith(v, "smf:") && v.size() > 4) {
+    m.kind = MidiKind::kSmf;
+    m.smf_file = std::string(v.substr(4));
+  } else if (StartsWith(v, "alsa:")) {
+    const std::string_view address = v.substr(5);
+    const auto colon = address.rfind(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == address.size()) {
+      return std::nullopt;
+    }
+    m.kind = MidiKind::kAlsa;
+    m.alsa_client = std::string(address.substr(0, colon));
+    m.alsa_port = std::string(address.substr(colon + 1));
+  } else {
+    return std::nullopt;
+  }
+  return m;
 }
 
 }  // namespace
@@ -167,9 +191,12 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
   }
 
   if (const auto midi = env("KIVOPLAY_MIDI")) {
-    if (!ValidMidi(*midi))
-      return Refuse("KIVOPLAY_MIDI", *midi, "synth[:SOUNDFONT], alsa:CLIENT:PORT or none");
-    s.midi = *midi;
+    const auto m = ParseMidi(*midi);
+    if (!m) {
+      return Refuse("KIVOPLAY_MIDI", *midi,
+                    "synth[:SOUNDFONT], alsa:CLIENT:PORT, smf:PATH or none");
+    }
+    s.midi = *m;
   }
   for (const auto& [name, slot] :
        {std::pair{"KIVOPLAY_COM1", &s.com1}, std::pair{"KIVOPLAY_COM2", &s.com2}}) {

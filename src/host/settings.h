@@ -27,6 +27,18 @@ struct PrinterSetting {
   std::string queue;           // kCups
 };
 
+enum class MidiKind { kSynth, kAlsa, kSmf, kNone };
+
+// KIVOPLAY_MIDI: where the bytes leaving the MIDI interfaces go.
+struct MidiSetting {
+  MidiKind kind = MidiKind::kSynth;
+  std::string text = "synth";       // as given, for messages
+  std::filesystem::path soundfont;  // kSynth; empty: the default one
+  std::string alsa_client;          // kAlsa: a number or a name
+  std::string alsa_port;            // kAlsa: a number or a name
+  std::filesystem::path smf_file;   // kSmf
+};
+
 struct Settings {
   VideoKind video = VideoKind::kHeadless;
   pc::ClockMode clock = pc::ClockMode::kVirtual;
@@ -34,7 +46,7 @@ struct Settings {
   AudioKind audio = AudioKind::kNone;
   std::filesystem::path audio_file;  // for AudioKind::kFile
   std::optional<std::filesystem::path> trace_file;
-  std::string midi = "synth";
+  MidiSetting midi;
   std::string com1 = "none";
   std::string com2 = "none";
   PrinterSetting lpt1;

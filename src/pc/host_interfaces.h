@@ -73,6 +73,14 @@ class PrinterPort {
   virtual void close() {}
 };
 
+// Where the bytes leaving a MIDI interface (the MPU-401's data port in UART
+// mode, or the MIDIATOR's output) go, each at its emulated time.
+class MidiSink {
+ public:
+  virtual ~MidiSink() = default;
+  virtual void midi_byte(Cycles t, std::uint8_t byte) = 0;
+};
+
 // A keyboard: the window, or a key script.
 class InputSource {
  public:

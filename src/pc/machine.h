@@ -46,6 +46,7 @@ struct MachineHost {
   VideoSink* video = nullptr;       // null: nothing shown
   TraceSink* trace = nullptr;       // null: no trace
   SoundEventSink* sound = nullptr;  // null: the sound goes nowhere
+  MidiSink* midi = nullptr;         // null: MIDI bytes go nowhere
   ScreenshotWriter* screenshots = nullptr;
   std::vector<InputSource*> inputs;
   PrinterPort* lpt1 = nullptr;  // null: no printer port

@@ -75,6 +75,42 @@ TEST(Settings, ReadsGoodValues) {
   EXPECT_EQ(s.virtual_printer.pin_pitch, host::PinPitch::kInch72);
 }
 
+TEST(Settings, ReadsEachMidiDestination) {
+  struct Row {
+    const char* value;  // null: not set
+    host::MidiKind kind;
+    const char* soundfont;
+    const char* client;
+    const char* port;
+    const char* smf;
+  };
+  const Row rows[] = {
+      {nullptr, host::MidiKind::kSynth, "", "", "", ""},
+      {"synth", host::MidiKind::kSynth, "", "", "", ""},
+      {"synth:/opt/sf/piano.sf2", host::MidiKind::kSynth, "/opt/sf/piano.sf2", "", "", ""},
+      {"alsa:14:0", host::MidiKind::kAlsa, "", "14", "0", ""},
+      {"alsa:USB Keyboard:USB Keyboard MIDI 1", host::MidiKind::kAlsa, "", "USB Keyboard",
+       "USB Keyboard MIDI 1", ""},
+      // The port follows the last colon; a client name may hold one.
+      {"alsa:Synth: A:1", host::MidiKind::kAlsa, "", "Synth: A", "1", ""},
+      {"smf:out/song.mid", host::MidiKind::kSmf, "", "", "", "out/song.mid"},
+      {"none", host::MidiKind::kNone, "", "", "", ""},
+  };
+  for (const Row& row : rows) {
+    std::map<std::string, std::string> env;
+    if (row.value != nullptr) env["KIVOPLAY_MIDI"] = row.value;
+    const std::string name = row.value != nullptr ? row.value : "(not set)";
+    const auto read = host::ReadSettings(EnvOf(env), [] { return false; });
+    const auto* s = std::get_if<host::Settings>(&read);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(s->midi.kind, row.kind) << name;
+    EXPECT_EQ(s->midi.soundfont, row.soundfont) << name;
+    EXPECT_EQ(s->midi.alsa_client, row.client) << name;
+    EXPECT_EQ(s->midi.alsa_port, row.port) << name;
+    EXPECT_EQ(s->midi.smf_file, row.smf) << name;
+  }
+}
+
 TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
   const std::pair<const char*, const char*> bad[] = {
       {"KIVOPLAY_VIDEO", "tv"},
@@ -101,6 +137,12 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_LPT1", "escp:/tmp"},
       {"KIVOPLAY_LPT1", "pdf:/proc/self/out.pdf"},
       {"KIVOPLAY_MIDI", "alsa"},
+      {"KIVOPLAY_MIDI", "alsa:14"},
+      {"KIVOPLAY_MIDI", "alsa::0"},
+      {"KIVOPLAY_MIDI", "alsa:14:"},
+      {"KIVOPLAY_MIDI", "synth:"},
+      {"KIVOPLAY_MIDI", "smf:"},
+      {"KIVOPLAY_MIDI", "fluidsynth"},
       {"KIVOPLAY_KEYS", ""},
       {"KIVOPLAY_PAPER", "legal"},
       {"KIVOPLAY_PAPER", "A4"},
