@@ -119,10 +119,13 @@ TEST(AudioRender, SpeakerNotesStartOnTheirSampleAtTheirDivisorsPitch) {
     if (p.element.pitch == 0) continue;
     const double expected_onset = SampleOf(p.start);
     // The gate opens with channel 2's output high: a rise to the full swing
-    // of 0.5, crossing half of it on the sample of the event.
+    // of 0.5, half done at the gate's write, which follows the start of the
+    // note by the note-on's first port accesses (under a sample). The first
+    // sample past half the swing comes within a sample after that.
     auto i = static_cast<std::size_t>(expected_onset) - 20;
     while (i < audio.size() && audio[i] < 0.25f) ++i;
-    EXPECT_NEAR(static_cast<double>(i), expected_onset, 1.0) << "pitch " << p.element.pitch;
+    EXPECT_GE(static_cast<double>(i), expected_onset) << "pitch " << p.element.pitch;
+    EXPECT_LT(static_cast<double>(i), expected_onset + 2.0) << "pitch " << p.element.pitch;
 
     const double divisor = PitDivisorTable[p.element.pitch];
     const double expected_hz = 1193180.0 / divisor;
