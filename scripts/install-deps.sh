@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages KivoPlay builds, runs and tests with.
 set -e
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev \
-fonts-dejavu-core libadplug-dev libsoxr-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
+fonts-dejavu-core libadplug-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
 xvfb xauth x11-utils xdotool"
 missing=""
 for p in $PACKAGES; do
