@@ -53,7 +53,7 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, AudioOutput* audio_output) {
   const Environment env = ProcessEnvironment();
   auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
@@ -80,16 +80,19 @@ int Run(int argc, char** argv) {
     if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
   }
 
-  std::unique_ptr<AudioOutput> audio;
-  if (settings.audio == AudioKind::kFile) {
+  std::unique_ptr<AudioOutput> owned_audio;
+  if (audio_output != nullptr) {
+    // Given by the caller.
+  } else if (settings.audio == AudioKind::kFile) {
     try {
-      audio = OpenAudioFile(settings.audio_file);
+      owned_audio = OpenAudioFile(settings.audio_file);
     } catch (const std::exception& e) {
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
   } else if (settings.audio == AudioKind::kSdl) {
-    audio = OpenSdlAudio();
+    owned_audio = OpenSdlAudio();
   }
+  AudioOutput* const audio = audio_output != nullptr ? audio_output : owned_audio.get();
 
   if (!window && !script) {
     std::fprintf(stderr,
@@ -102,7 +105,7 @@ int Run(int argc, char** argv) {
   pc::MachineHost machine_host;
   machine_host.video = window ? static_cast<pc::VideoSink*>(window.get()) : &headless;
   machine_host.trace = trace.get();
-  machine_host.sound = audio.get();
+  machine_host.sound = audio;
   machine_host.screenshots = &screenshots;
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());

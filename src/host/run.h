@@ -3,7 +3,10 @@
 
 namespace host {
 
-// The process's exit status: the program's, or 2 for a bad setting.
-int Run(int argc, char** argv);
+class AudioOutput;
+
+// The process's exit status: the program's, or 2 for a bad setting. A sound
+// output given here takes the place of the one the settings name.
+int Run(int argc, char** argv, AudioOutput* audio_output = nullptr);
 
 }  // namespace host
