@@ -9,6 +9,7 @@
 
 #include "host/audio_mixer.h"
 #include "host/opl_chip.h"
+#include "host/opl_renderer.h"
 #include "host/sample_clock.h"
 
 namespace {
@@ -151,5 +152,44 @@ void BM_FmWritePlacementError(benchmark::State& state) {
 
 BENCHMARK(BM_SpeakerOnsetError)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FmWritePlacementError)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// FM as the program plays it in menus, waits and rests: a short note every
+// two seconds and silence between, with the core resting in the silence or
+// run throughout.
+void BM_FmRenderMostlySilence(benchmark::State& state) {
+  const bool rest = state.range(0) != 0;
+  constexpr int kRenderSeconds = 20;
+  const std::int64_t total = static_cast<std::int64_t>(host::kOutputRateHz) * kRenderSeconds;
+  std::vector<float> out(1024);
+  std::uint64_t rested = 0;
+  for (auto _ : state) {
+    host::OplRenderer fm(host::kOutputRateHz, rest);
+    const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
+                                          {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
+    for (const auto& r : instrument) fm.write(0, r[0], r[1]);
+    for (int s = 0; s < kRenderSeconds; s += 2) {
+      const pc::Cycles t = static_cast<pc::Cycles>(s) * pc::kPitInputHz + kTick;
+      fm.write(t, 0xA0, kFnumLow[s % 6]);
+      fm.write(t + 45, 0xB0, kKeyBlock[s % 6]);
+      fm.write(t + 60 * kTick, 0xB0, 0x11);
+    }
+    while (fm.position() < total) {
+      fm.render(std::min(total, fm.position() + 1024), out.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+    rested = fm.rested_chip_samples();
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kRenderSeconds) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+  state.counters["rested_share"] =
+      static_cast<double>(rested) / (static_cast<double>(kRenderSeconds) * host::OplChip::kRateHz);
+}
+
+BENCHMARK(BM_FmRenderMostlySilence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

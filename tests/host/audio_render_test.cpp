@@ -10,6 +10,7 @@
 #include "host/audio_analysis.h"
 #include "host/audio_output.h"
 #include "host/opl_chip.h"
+#include "host/opl_renderer.h"
 #include "host/sample_clock.h"
 #include "pc/cpu.h"
 #include "pc/machine.h"
@@ -209,6 +210,35 @@ TEST(AudioRender, FmNotesSoundAtTheirFnumberAndBlockPitch) {
     const double hz = audio_test::MeasureHz(audio, begin, end, expected_hz, rate);
     EXPECT_NEAR(audio_test::Cents(hz, expected_hz), 0.0, 3.0) << "pitch " << p.element.pitch;
   }
+}
+
+TEST(AudioRender, FmRestsTheCoreInSilenceAndSoundsTheSame) {
+  const auto path = TempWav("fm_rest");
+  std::vector<OplWrite> writes;
+  RenderSong(2, kSampleSong, path, &writes);
+  std::filesystem::remove(path);
+  ASSERT_FALSE(writes.empty());
+  // The program's own writes: its FM start-up, notes and long rests.
+  host::OplRenderer resting(host::kOutputRateHz, true);
+  host::OplRenderer running(host::kOutputRateHz, false);
+  for (const OplWrite& w : writes) {
+    resting.write(w.t, w.reg, w.value);
+    running.write(w.t, w.reg, w.value);
+  }
+  const std::int64_t end = host::SampleAt(writes.back().t + pc::kPitInputHz, host::kOutputRateHz);
+  std::vector<float> a(1000);
+  std::vector<float> b(1000);
+  std::int64_t differing = 0;
+  for (std::int64_t at = 0; at < end; at += 1000) {
+    resting.render(at + 1000, a.data());
+    running.render(at + 1000, b.data());
+    for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+  // The chip rested through most of the rests.
+  const auto chip_samples = static_cast<std::uint64_t>(host::SampleAt(writes.back().t, 49716));
+  EXPECT_GT(resting.rested_chip_samples(), chip_samples / 2);
+  EXPECT_EQ(running.rested_chip_samples(), 0u);
 }
 
 TEST(AudioRender, HighSpeakerToneIsBandLimited) {
