@@ -3,7 +3,7 @@
 # --ci adds the second compiler and the formatter CI checks with.
 set -e
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev \
-fonts-dejavu-core libadplug-dev libsoxr-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
+fonts-dejavu-core libadplug-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
 libfluidsynth-dev timgm6mb-soundfont libasound2-dev libsmf-dev \
 xvfb xauth x11-utils xdotool libcairo2-dev libcups2-dev \
 poppler-utils cups-daemon cups-client"

@@ -56,7 +56,7 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const MidiDestination& midi
 
 }  // namespace
 
-int Run(int argc, char** argv, ProgramEntry entry) {
+int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   const Environment env = ProcessEnvironment();
   auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
@@ -83,20 +83,23 @@ int Run(int argc, char** argv, ProgramEntry entry) {
     if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
   }
 
-  std::unique_ptr<AudioOutput> audio;
-  if (settings.audio == AudioKind::kFile) {
+  std::unique_ptr<AudioOutput> owned_audio;
+  if (audio_output != nullptr) {
+    // Given by the caller.
+  } else if (settings.audio == AudioKind::kFile) {
     try {
-      audio = OpenAudioFile(settings.audio_file);
+      owned_audio = OpenAudioFile(settings.audio_file);
     } catch (const std::exception& e) {
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
   } else if (settings.audio == AudioKind::kSdl) {
-    audio = OpenSdlAudio();
+    owned_audio = OpenSdlAudio();
   }
+  AudioOutput* const audio = audio_output != nullptr ? audio_output : owned_audio.get();
 
   MidiDestination midi;
   try {
-    midi = OpenMidiDestination(settings.midi, audio.get());
+    midi = OpenMidiDestination(settings.midi, audio);
   } catch (const std::exception& e) {
     return Refuse("KIVOPLAY_MIDI=" + settings.midi.text + ": " + e.what());
   }
@@ -118,7 +121,7 @@ int Run(int argc, char** argv, ProgramEntry entry) {
   pc::MachineHost machine_host;
   machine_host.video = window ? static_cast<pc::VideoSink*>(window.get()) : &headless;
   machine_host.trace = trace.get();
-  machine_host.sound = audio.get();
+  machine_host.sound = audio;
   machine_host.midi = midi.sink;
   machine_host.screenshots = &screenshots;
   machine_host.lpt1 = printer.get();

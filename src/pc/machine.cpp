@@ -101,17 +101,22 @@ void Machine::sync() {
 }
 
 void Machine::idle_point() {
+  if (clock_.mode() == ClockMode::kVirtual) clock_.advance_by(kBiosCallCycles);
   sync();
   poll_inputs(true);
   deliver_due();
-  if (!keyboard_.empty() || break_pending_) return;
-  // A poll right after the program did something is a glance at the
-  // keyboard, which takes no time; only a poll in a loop that does nothing
-  // else lets time pass.
-  const bool busy_waiting = !worked_since_poll_ && vga_.generation() == generation_at_poll_;
+  const bool worked = worked_since_poll_ || vga_.generation() != generation_at_poll_;
   worked_since_poll_ = false;
   generation_at_poll_ = vga_.generation();
-  if (!busy_waiting) return;
+  idle_polls_ = worked ? 0 : idle_polls_ + 1;
+  if (!keyboard_.empty() || break_pending_) {
+    idle_polls_ = 0;
+    return;
+  }
+  // A poll on the way through a list is a glance; only a loop that does
+  // nothing but poll is waiting for time to pass.
+  if (idle_polls_ < kWaitLoopPolls) return;
+  idle_polls_ = 0;
 
   const std::optional<Cycles> next = next_event();
   if (next || clock_.mode() == ClockMode::kReal) {

@@ -68,8 +68,9 @@ class Machine final : public InputContext {
   // first by every service the program uses.
   void sync();
   // The program polls or reads the keyboard, or reads the BIOS tick count:
-  // inputs are polled, and when nothing is due the virtual clock jumps to
-  // the next event (the real clock sleeps until it).
+  // a BIOS call's worth of time passes and inputs are polled. Only a wait
+  // loop, many such polls in a row with nothing else done, lets the virtual
+  // clock jump to the next event (the real clock sleeps until it).
   void idle_point();
   // One port access's worth of bus time on the virtual clock.
   void bus_cycle();
@@ -78,11 +79,18 @@ class Machine final : public InputContext {
   void wait_for_device();
   // HLT: waits for the next interrupt whatever the keyboard holds.
   void halt();
-  // The main flow wrote to a device: its next keyboard poll is a glance,
-  // not a wait.
+  // The main flow wrote to a device: it is not in a wait loop.
   void note_work() {
     if (!in_hardware_interrupt_) worked_since_poll_ = true;
   }
+  // Polls in a row with nothing else done that make a wait loop. A song's run
+  // of symbols that sound nothing (bar lines, clefs, key signatures,
+  // accidentals) polls once per symbol and must stay below it: 256 is more
+  // than the opening symbols of all 75 staves of a full song together.
+  static constexpr std::uint32_t kWaitLoopPolls = 256;
+  // What a keyboard or tick-count BIOS call takes, in PIT cycles (about
+  // 3.4 us).
+  static constexpr Cycles kBiosCallCycles = 4;
 
   // Devices and services.
   Clock& clock() { return clock_; }
@@ -174,6 +182,7 @@ class Machine final : public InputContext {
   bool break_pending_ = false;
   bool worked_since_poll_ = false;
   std::uint64_t generation_at_poll_ = 0;
+  std::uint32_t idle_polls_ = 0;
   std::uint64_t presented_generation_ = ~std::uint64_t{0};
   std::chrono::steady_clock::time_point last_present_{};
   std::chrono::steady_clock::time_point last_poll_{};
