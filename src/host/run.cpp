@@ -8,7 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include "host/alsa_messages.h"
 #include "host/audio_output.h"
+#include "host/command_line.h"
 #include "host/headless_video.h"
 #include "host/key_script.h"
 #include "host/png_io.h"
@@ -54,6 +56,9 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
 }  // namespace
 
 int Run(int argc, char** argv) {
+  const CommandLine command = ReadCommandLine(argc, argv);
+  if (command.request != CommandLineRequest::kRun) return AnswerCommandLine(command);
+
   const Environment env = ProcessEnvironment();
   auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
@@ -76,7 +81,7 @@ int Run(int argc, char** argv) {
   HeadlessVideo headless;
   if (settings.video == VideoKind::kWindow) {
     std::string error;
-    window = SdlWindow::Open(error);
+    window = SdlWindow::Open(error, settings.scale);
     if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
   }
 
@@ -88,7 +93,12 @@ int Run(int argc, char** argv) {
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
   } else if (settings.audio == AudioKind::kSdl) {
+    SilenceAlsaLibraryMessages();
     audio = OpenSdlAudio();
+    const std::string silent = audio->silent_reason();
+    if (!silent.empty()) {
+      std::fprintf(stderr, "kivoplay: no sound device (%s): songs play silently\n", silent.c_str());
+    }
   }
 
   if (!window && !script) {

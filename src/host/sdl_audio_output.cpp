@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "host/audio_mixer.h"
@@ -29,10 +30,19 @@ constexpr std::int64_t kDriftLimitSamples = kOutputRateHz * 25 / 1000;
 // Catching up after a stall renders at most this much per callback.
 constexpr std::int64_t kMaxCatchUpSamples = kOutputRateHz;
 
+// SDL's reason, never empty.
+std::string Failure() {
+  const char* error = SDL_GetError();
+  return error != nullptr && error[0] != '\0' ? error : "none found";
+}
+
 class SdlAudioOutput final : public AudioOutput {
  public:
   SdlAudioOutput() : mixer_(kOutputRateHz) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      silent_reason_ = Failure();
+      return;
+    }
     subsystem_ = true;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(kOutputRateHz);
@@ -43,6 +53,7 @@ class SdlAudioOutput final : public AudioOutput {
     want.userdata = this;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) silent_reason_ = Failure();
   }
   ~SdlAudioOutput() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -83,6 +94,7 @@ class SdlAudioOutput final : public AudioOutput {
     return dropouts_;
   }
   int latency_ms() const override { return static_cast<int>(kLatencySamples * 1000 / kOutputRateHz); }
+  std::string silent_reason() const override { return silent_reason_; }
 
  private:
   static void Callback(void* self, Uint8* stream, int bytes) {
@@ -147,6 +159,7 @@ class SdlAudioOutput final : public AudioOutput {
   bool started_ = false;
   bool positioned_ = false;
   std::uint64_t dropouts_ = 0;
+  std::string silent_reason_;
   std::int16_t last_sample_ = 0;
   std::int64_t start_sample_ = 0;
   std::chrono::steady_clock::time_point start_time_{};

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "host/window_scale.h"
 #include "pc/machine_config.h"
 
 namespace host {
@@ -33,6 +34,7 @@ struct Settings {
   std::uint8_t dos_major = 6;
   std::uint8_t dos_minor = 22;
   std::optional<std::uint64_t> far_heap_bytes;
+  WindowScale scale = WindowScale::kInteger;
 };
 
 // One line naming the variable and the values it takes.

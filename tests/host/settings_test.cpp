@@ -31,6 +31,7 @@ TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
   EXPECT_EQ(headless.dos_major, 6);
   EXPECT_EQ(headless.dos_minor, 22);
   EXPECT_FALSE(headless.far_heap_bytes);
+  EXPECT_EQ(headless.scale, host::WindowScale::kInteger);
 }
 
 TEST(Settings, TheDisplayIsProbedOnlyWhenTheVideoIsNotSet) {
@@ -54,7 +55,8 @@ TEST(Settings, ReadsGoodValues) {
                                                          {"KIVOPLAY_CPU", "8086"},
                                                          {"KIVOPLAY_DOS", "2.11"},
                                                          {"KIVOPLAY_FAR_HEAP", "65536"},
-                                                         {"KIVOPLAY_DRIVE_D", "/tmp"}}),
+                                                         {"KIVOPLAY_DRIVE_D", "/tmp"},
+                                                         {"KIVOPLAY_SCALE", "fit"}}),
                                                   [] { return true; }));
   EXPECT_EQ(s.video, host::VideoKind::kHeadless);
   EXPECT_EQ(s.clock, pc::ClockMode::kReal);
@@ -67,6 +69,7 @@ TEST(Settings, ReadsGoodValues) {
   EXPECT_EQ(s.far_heap_bytes, 65536u);
   ASSERT_TRUE(s.drives[3]);
   EXPECT_EQ(*s.drives[3], "/tmp");
+  EXPECT_EQ(s.scale, host::WindowScale::kFit);
 }
 
 TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
@@ -86,6 +89,8 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_LPT1", "paper"},
       {"KIVOPLAY_MIDI", "alsa"},
       {"KIVOPLAY_KEYS", ""},
+      {"KIVOPLAY_SCALE", "stretch"},
+      {"KIVOPLAY_SCALE", "2"},
   };
   for (const auto& [name, value] : bad) {
     const auto result = host::ReadSettings(EnvOf({{name, value}}), [] { return false; });
