@@ -163,6 +163,8 @@ void SdlWindow::set_icon() {
 }
 
 SdlWindow::~SdlWindow() {
+  // Its resources went with the connection, and the process ends soon.
+  if (x11_window_ != 0 && X11ConnectionLost()) return;
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<std::uint64_t> g_window{0};
 std::atomic<bool> g_lost{false};
+std::atomic<bool> g_connection_lost{false};
 XErrorHandler g_previous_error_handler = nullptr;
 
 int OnXError(Display* display, XErrorEvent* error) {
@@ -25,6 +26,7 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 int OnXConnectionLost(Display* /*display*/) {
   g_lost = true;
+  g_connection_lost = true;
   return 0;
 }
 
@@ -44,6 +46,7 @@ void InstallX11ErrorHandler() {
 
 void WatchX11Window(void* display, std::uint64_t window) {
   g_lost = false;
+  g_connection_lost = false;
   g_window = window;
   XSetIOErrorHandler(&OnXConnectionLost);
   XSetIOErrorExitHandler(static_cast<Display*>(display), &OnXConnectionLostExit, nullptr);
@@ -52,6 +55,8 @@ void WatchX11Window(void* display, std::uint64_t window) {
 void StopWatchingX11Window() { g_window = 0; }
 
 bool X11WindowLost() { return g_window.load() != 0 && g_lost.load(); }
+
+bool X11ConnectionLost() { return g_connection_lost.load(); }
 
 void NoteX11WindowDestroyed(std::uint64_t window) {
   if (window != 0 && window == g_window.load()) g_lost = true;

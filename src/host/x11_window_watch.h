@@ -18,6 +18,9 @@ void StopWatchingX11Window();
 
 // The window was destroyed or its connection lost since it was watched.
 bool X11WindowLost();
+// The connection itself is lost: nothing more may be asked of it, not even
+// to take the window down (SDL would wait for an answer forever).
+bool X11ConnectionLost();
 // A DestroyNotify event from the window system's queue, for the window watched.
 void NoteX11WindowDestroyed(std::uint64_t window);
 
