@@ -1,10 +1,15 @@
-// Speaker and FM rendering speed, as multiples of real time.
+// Speaker and FM rendering speed, as multiples of real time, and where each
+// device's notes start against their emulated time.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "host/audio_mixer.h"
+#include "host/opl_chip.h"
+#include "host/opl_renderer.h"
 #include "host/sample_clock.h"
 
 namespace {
@@ -22,9 +27,8 @@ void Render(benchmark::State& state, bool fm) {
   for (auto _ : state) {
     host::AudioMixer mixer(host::kOutputRateHz);
     if (fm) {
-      const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2},
-                                            {0x80, 0x77}, {0x23, 0x01}, {0x43, 0x00},
-                                            {0x63, 0xB1}, {0x83, 0x77}};
+      const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
+                                            {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
       for (const auto& r : instrument) mixer.opl_write(0, r[0], r[1]);
     }
     pc::Cycles t = kTick;
@@ -42,7 +46,8 @@ void Render(benchmark::State& state, bool fm) {
           mixer.opl_write(t + 39 * kTick, 0xB0, 0x11);
         } else {
           mixer.speaker_changed(t, pc::SpeakerState{kDivisors[i], true, true, true});
-          mixer.speaker_changed(t + 39 * kTick, pc::SpeakerState{kDivisors[i], false, false, false});
+          mixer.speaker_changed(t + 39 * kTick,
+                                pc::SpeakerState{kDivisors[i], false, false, false});
         }
         t += 40 * kTick;
         ++note;
@@ -52,9 +57,9 @@ void Render(benchmark::State& state, bool fm) {
     }
   }
   // Seconds of audio per second of rendering.
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 
 void BM_SpeakerRender(benchmark::State& state) { Render(state, false); }
@@ -62,5 +67,129 @@ void BM_FmRender(benchmark::State& state) { Render(state, true); }
 
 BENCHMARK(BM_SpeakerRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FmRender)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Where |x| first reaches level at or after from, between samples.
+double Rise(const std::vector<float>& x, std::size_t from, float level) {
+  for (std::size_t i = std::max<std::size_t>(from, 1); i < x.size(); ++i) {
+    const float a = std::abs(x[i - 1]);
+    const float b = std::abs(x[i]);
+    if (a < level && b >= level) return static_cast<double>(i - 1) + (level - a) / (b - a);
+  }
+  return -1.0;
+}
+
+// The speaker's steps at every fraction of a sample: where the output is
+// half way up against the step's emulated time, in output samples.
+void BM_SpeakerOnsetError(benchmark::State& state) {
+  double worst = 0.0;
+  double sum = 0.0;
+  int count = 0;
+  for (auto _ : state) {
+    for (pc::Cycles t = 100000; t < 100000 + 500; ++t) {
+      host::AudioMixer mixer(host::kOutputRateHz);
+      mixer.speaker_changed(t, pc::SpeakerState{65536, false, false, true});
+      std::vector<float> out(static_cast<std::size_t>(host::SampleAt(t, host::kOutputRateHz) + 64));
+      mixer.render(static_cast<std::int64_t>(out.size()), out.data());
+      const double expected =
+          static_cast<double>(t) * host::kOutputRateHz / static_cast<double>(pc::kPitInputHz);
+      const double error = Rise(out, out.size() - 100, 0.25f) - expected;
+      worst = std::max(worst, std::abs(error));
+      sum += error;
+      ++count;
+    }
+  }
+  state.counters["max_error_samples"] = worst;
+  state.counters["mean_error_samples"] = sum / count;
+}
+
+// FM key-ons at every fraction of a chip sample: when the note rises in the
+// output against the write's emulated time, less the chip's own rise (the
+// chip run directly, the write on the sample it falls in), in chip samples.
+void BM_FmWritePlacementError(benchmark::State& state) {
+  constexpr std::uint8_t kInstrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2},
+                                             {0x80, 0x77}, {0xA0, 0x98}, {0x23, 0x01},
+                                             {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
+  constexpr float kLevel = 20.0f / 32768.0f;
+  constexpr double kChipRate = host::OplChip::kRateHz;
+  constexpr double kPit = static_cast<double>(pc::kPitInputHz);
+  double worst = 0.0;
+  double sum = 0.0;
+  int count = 0;
+  for (auto _ : state) {
+    for (pc::Cycles t = 120000; t < 120000 + 50; ++t) {
+      host::AudioMixer mixer(host::kOutputRateHz);
+      host::OplChip chip;
+      for (const auto& r : kInstrument) {
+        mixer.opl_write(0, r[0], r[1]);
+        chip.write(r[0], r[1]);
+      }
+      mixer.opl_write(t, 0xA0, 0x41);
+      mixer.opl_write(t, 0xB0, 0x32);
+      const auto at = static_cast<std::size_t>(host::SampleAt(t, host::OplChip::kRateHz));
+      std::vector<float> direct(at + 400);
+      chip.generate(direct.data(), at);
+      chip.write(0xA0, 0x41);
+      chip.write(0xB0, 0x32);
+      chip.generate(direct.data() + at, direct.size() - at);
+      std::vector<float> out(
+          static_cast<std::size_t>(host::SampleAt(t, host::kOutputRateHz) + 400));
+      mixer.render(static_cast<std::int64_t>(out.size()), out.data());
+      const double chip_rise = Rise(direct, at, kLevel) - static_cast<double>(at);
+      const double heard = Rise(out, out.size() - 420, kLevel) * kChipRate / host::kOutputRateHz;
+      const double error = heard - static_cast<double>(t) * kChipRate / kPit - chip_rise;
+      worst = std::max(worst, std::abs(error));
+      sum += error;
+      ++count;
+    }
+  }
+  state.counters["max_error_chip_samples"] = worst;
+  state.counters["mean_error_chip_samples"] = sum / count;
+}
+
+BENCHMARK(BM_SpeakerOnsetError)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FmWritePlacementError)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// FM as the program plays it in menus, waits and rests: a short note every
+// two seconds and silence between, with the core resting in the silence or
+// run throughout.
+void BM_FmRenderMostlySilence(benchmark::State& state) {
+  const bool rest = state.range(0) != 0;
+  constexpr int kRenderSeconds = 20;
+  const std::int64_t total = static_cast<std::int64_t>(host::kOutputRateHz) * kRenderSeconds;
+  std::vector<float> out(1024);
+  std::uint64_t rested = 0;
+  for (auto _ : state) {
+    host::OplRenderer fm(host::kOutputRateHz, rest);
+    const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
+                                          {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
+    for (const auto& r : instrument) fm.write(0, r[0], r[1]);
+    for (int s = 0; s < kRenderSeconds; s += 2) {
+      const pc::Cycles t = static_cast<pc::Cycles>(s) * pc::kPitInputHz + kTick;
+      fm.write(t, 0xA0, kFnumLow[s % 6]);
+      fm.write(t + 45, 0xB0, kKeyBlock[s % 6]);
+      fm.write(t + 60 * kTick, 0xB0, 0x11);
+    }
+    while (fm.position() < total) {
+      fm.render(std::min(total, fm.position() + 1024), out.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+    rested = fm.rested_chip_samples();
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kRenderSeconds) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+  state.counters["rested_share"] =
+      static_cast<double>(rested) / (static_cast<double>(kRenderSeconds) * host::OplChip::kRateHz);
+}
+
+BENCHMARK(BM_FmRenderMostlySilence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

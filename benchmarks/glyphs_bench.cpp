@@ -8,6 +8,7 @@
 #include "display/scaled.h"
 #include "pc/machine.h"
 #include "shell/features_menu.h"
+#include "shell/shell_reset.h"
 #include "shell/startup.h"
 
 namespace {
@@ -16,6 +17,7 @@ void NoStdout(std::string_view) {}
 
 struct Screen {
   Screen() : machine(Config(), Host()) {
+    ResetProgram();
     GfxSetVideoMode(kGfxMode640x480x16);
     ScaleX = 1.0f;
     ScaleY = 1.0f;

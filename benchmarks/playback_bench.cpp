@@ -17,9 +17,10 @@
 #include "display/scaled.h"
 #include "host/audio_output.h"
 #include "host/sample_clock.h"
-#include "pc/conio.h"
-#include "pc/far_heap.h"
 #include "pc/machine.h"
+#include "pc/services/conio.h"
+#include "pc/services/far_heap.h"
+#include "shell/shell_reset.h"
 #include "song/song_file.h"
 #include "song/song_model.h"
 #include "song/song_play.h"
@@ -94,15 +95,13 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
     host.sound = &forward;
     host.write_stdout = [](std::string_view) {};
     pc::Machine machine(cfg, host);
-    SongHead = nullptr;
-    SongScratch = nullptr;
+    ResetProgram();
     GfxSetVideoMode(kGfxMode640x480x16);
     ScaleX = ScaleY = 1.0f;
     DrawGlyphSheet();
     BuildGlyphImages();
     GfxRegisterFonts("D:\\TESSARY.FON");
     GfxSetFont("n2");
-    TimerDriver = TimerDriverState{};
     FillPitchTables();
     TimerInstall();
     TimerSetCountdown(2);
@@ -118,8 +117,8 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
     SongPlay();
     out->finish(machine.clock().now());
     wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    audio_seconds += static_cast<double>(machine.clock().now() - start) /
-                     static_cast<double>(pc::kPitInputHz);
+    audio_seconds +=
+        static_cast<double>(machine.clock().now() - start) / static_cast<double>(pc::kPitInputHz);
     worst = std::max(worst, probe.worst_samples);
     notes = probe.notes;
 

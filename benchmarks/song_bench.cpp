@@ -15,6 +15,7 @@
 #include "display/page_render.h"
 #include "display/scaled.h"
 #include "pc/machine.h"
+#include "shell/shell_reset.h"
 #include "song/name_list.h"
 #include "song/song_chooser.h"
 #include "song/song_file.h"
@@ -44,17 +45,15 @@ void WriteSong(const std::filesystem::path& path, const std::vector<std::vector<
     bytes.resize(bytes.size() + 80 - line.size(), 0);
   }
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 struct BenchMachine {
   explicit BenchMachine(const std::string& name)
       : dir(std::filesystem::temp_directory_path() / ("kivoplay_bench_" + name)),
         machine(Config(dir), pc::MachineHost{}) {
-    SongHead = nullptr;
-    SongScratch = nullptr;
-    NameHead = nullptr;
-    NameTail = nullptr;
+    ResetProgram();
     GfxSetVideoMode(kGfxMode640x480x16);
     ScaleX = 1.0f;
     ScaleY = 1.0f;
@@ -126,7 +125,10 @@ BENCHMARK(BM_ShowPageFull)->Unit(benchmark::kMicrosecond);
 void BM_ChooserOnFiveThousandFiles(benchmark::State& state) {
   BenchMachine bench("chooser");
   for (int i = 0; i < 5000; ++i) {
-    WriteSong(bench.dir / ("S" + std::to_string(7919 * i % 100000) + ".KV1"), {});
+    std::string name(1, 'S');
+    name += std::to_string(7919 * i % 100000);
+    name += ".KV1";
+    WriteSong(bench.dir / name, {});
   }
   for (auto _ : state) {
     bench.machine.press_key({27, 0x01});

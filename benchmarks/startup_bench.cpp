@@ -11,6 +11,7 @@
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
 #include "pc/machine.h"
+#include "shell/shell_reset.h"
 #include "shell/title_screen.h"
 
 namespace {
@@ -40,6 +41,7 @@ BENCHMARK(BM_StartToMainLoopAndQuit)->Unit(benchmark::kMillisecond);
 void BM_DrawTitleScreen(benchmark::State& state) {
   pc::MachineConfig config;
   pc::Machine machine(config, pc::MachineHost{});
+  ResetProgram();
   GfxSetVideoMode(kGfxMode640x480x16);
   ScaleX = 1.0f;
   ScaleY = 1.0f;

@@ -1,9 +1,13 @@
 #!/bin/sh
-# Installs the Debian 12 packages KivoPlay builds, runs and tests with.
+# Installs the Debian 12 packages KivoPlay builds, runs and tests with;
+# --ci adds the second compiler and the formatter CI checks with.
 set -e
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev \
-fonts-dejavu-core libadplug-dev libsoxr-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
-xvfb xauth x11-utils xdotool x11-xkb-utils libx11-dev libasound2-dev groff-base"
+fonts-dejavu-core libadplug-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
+libfluidsynth-dev timgm6mb-soundfont libasound2-dev libsmf-dev \
+xvfb xauth x11-utils xdotool x11-xkb-utils libx11-dev groff-base libcairo2-dev libcups2-dev \
+poppler-utils cups-daemon cups-client"
+[ "$1" = "--ci" ] && PACKAGES="$PACKAGES clang clang-format-14"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

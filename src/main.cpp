@@ -1,3 +1,6 @@
-#include "host/run.h"
+// The composition root: the host runs the program's entry on a virtual PC.
 
-int main(int argc, char** argv) { return host::Run(argc, argv); }
+#include "host/run.h"
+#include "shell/startup.h"
+
+int main(int argc, char** argv) { return host::Run(argc, argv, &KivoPlayMain); }

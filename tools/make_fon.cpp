@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
 
   std::string description = "FONTRES 100,96,96 : KivoPlay Sans";
   for (std::size_t i = 0; i < fonts.size(); ++i) {
-    description += (i == 0 ? " " : ",") + std::to_string(fonts[i].points);
+    description += i == 0 ? ' ' : ',';
+    description += std::to_string(fonts[i].points);
   }
   const std::vector<std::uint8_t> file = fon::EncodeFon(fonts, "TESSARY", description);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

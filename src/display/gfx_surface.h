@@ -107,8 +107,7 @@ std::int16_t GfxGetPixel(std::int16_t x, std::int16_t y);
 std::int32_t GfxImageSize(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void GfxGetImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
                  std::uint8_t* buffer);
-void GfxPutImage(std::int16_t x, std::int16_t y, const std::uint8_t* buffer,
-                 std::int16_t action);
+void GfxPutImage(std::int16_t x, std::int16_t y, const std::uint8_t* buffer, std::int16_t action);
 
 // Status of the last surface call.
 std::int16_t GfxStatus();

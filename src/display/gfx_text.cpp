@@ -8,17 +8,11 @@
 #include <string_view>
 
 #include "display/gfx_surface.h"
-#include "pc/machine.h"
+#include "pc/services/graphics.h"
 
 namespace {
 
-pc::Machine& SyncedMachine() {
-  pc::Machine& machine = pc::Machine::current();
-  machine.sync();
-  return machine;
-}
-
-void SetStatus(pc::Machine& machine, std::int16_t status) { machine.vga().state().status = status; }
+void SetStatus(std::int16_t status) { pc::Graphics().status = status; }
 
 // The number after the first 'n' option of a font options string, or 0.
 int FontNumberOption(std::string_view options) {
@@ -43,40 +37,35 @@ void CopyText(char* field, std::size_t size, std::string_view text) {
 }  // namespace
 
 std::int16_t GfxRegisterFonts(const char* path) {
-  pc::Machine& machine = SyncedMachine();
-  const auto host_path = machine.drives().resolve(path, true);
-  if (!host_path) {
-    SetStatus(machine, kGfxFontFileNotFound);
+  const int count = pc::GraphicsRegisterFonts(path);
+  if (count < 0) {
+    SetStatus(kGfxFontFileNotFound);
     return kGfxFontFileNotFound;
   }
-  const int count = machine.fonts().register_file(*host_path, path);
-  if (count <= 0) {
-    SetStatus(machine, kGfxInvalidFontFile);
+  if (count == 0) {
+    SetStatus(kGfxInvalidFontFile);
     return kGfxInvalidFontFile;
   }
-  SetStatus(machine, kGfxOk);
+  SetStatus(kGfxOk);
   return static_cast<std::int16_t>(count);
 }
 
 std::int16_t GfxSetFont(const char* options) {
-  pc::Machine& machine = SyncedMachine();
   const int number = FontNumberOption(options);
-  if (!machine.fonts().select(number)) {
-    SetStatus(machine, kGfxError);
+  if (!pc::GraphicsSelectFont(number)) {
+    SetStatus(kGfxError);
     return kGfxError;
   }
-  SetStatus(machine, kGfxOk);
+  SetStatus(kGfxOk);
   return static_cast<std::int16_t>(number - 1);  // the font's index
 }
 
 std::int16_t GfxGetFontInfo(GfxFontInfo* info) {
-  pc::Machine& machine = SyncedMachine();
-  const pc::VgaFonts& fonts = machine.fonts();
-  if (!fonts.has_selection() || info == nullptr) {
-    SetStatus(machine, kGfxError);
+  if (!pc::GraphicsFontSelected() || info == nullptr) {
+    SetStatus(kGfxError);
     return kGfxError;
   }
-  const pc::FontMetrics m = fonts.metrics();
+  const pc::FontMetrics m = pc::GraphicsFontMetrics();
   *info = GfxFontInfo{};
   info->type = 0;
   info->ascent = static_cast<std::int16_t>(m.ascent);
@@ -85,49 +74,39 @@ std::int16_t GfxGetFontInfo(GfxFontInfo* info) {
   info->avgwidth = static_cast<std::int16_t>(m.average_width);
   CopyText(info->filename, sizeof info->filename, m.file_name);
   CopyText(info->facename, sizeof info->facename, m.face_name);
-  SetStatus(machine, kGfxOk);
+  SetStatus(kGfxOk);
   return 0;
 }
 
 void GfxSetTextVector(std::int16_t x, std::int16_t y) {
-  pc::Machine& machine = SyncedMachine();
-  auto& state = machine.vga().state();
+  pc::GraphicsState& state = pc::Graphics();
   // (0, 0) names no direction and leaves the vector as it was.
   if (x != 0 || y != 0) {
     state.text_dx = x;
     state.text_dy = y;
   }
-  SetStatus(machine, kGfxOk);
+  state.status = kGfxOk;
 }
 
 void GfxOutText(const char* text) {
-  pc::Machine& machine = SyncedMachine();
-  pc::VgaSurface& vga = machine.vga();
-  auto& state = vga.state();
-  if (!machine.fonts().has_selection()) {
-    SetStatus(machine, kGfxNoOutput);
+  if (!pc::GraphicsFontSelected()) {
+    SetStatus(kGfxNoOutput);
     return;
   }
   // The current position is kept in screen pixels (GfxMoveTo adds the
   // viewport's origin).
-  const int width = machine.fonts().draw(vga, state.x, state.y, state.colour, text, state.view_x1,
-                                         state.view_y1, state.view_x2, state.view_y2);
-  state.x += width;
-  vga.touch();
-  SetStatus(machine, kGfxOk);
+  pc::GraphicsDrawText(text);
+  SetStatus(kGfxOk);
 }
 
 void GfxOutTextPlain(const char* text) {
-  pc::Machine& machine = SyncedMachine();
-  pc::VgaSurface& vga = machine.vga();
   // The text colour's low four bits are the foreground in graphics modes.
-  const auto colour = static_cast<std::uint8_t>(vga.state().text_attribute & 0x0F);
-  machine.teletype().write(vga, text, colour);
-  SetStatus(machine, kGfxOk);
+  const auto colour = static_cast<std::uint8_t>(pc::Graphics().text_attribute & 0x0F);
+  pc::GraphicsTeletypeText(text, colour);
+  SetStatus(kGfxOk);
 }
 
 void GfxUnregisterFonts() {
-  pc::Machine& machine = SyncedMachine();
-  machine.fonts().unregister_all();
-  SetStatus(machine, kGfxOk);
+  pc::GraphicsUnregisterFonts();
+  SetStatus(kGfxOk);
 }

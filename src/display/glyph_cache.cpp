@@ -2,8 +2,8 @@
 
 #include "display/glyphs.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
-#include "pc/dos.h"
+#include "pc/services/conio.h"
+#include "pc/services/dos.h"
 
 Image GlyphCache[kGlyphCacheEntries + 1] = {};
 

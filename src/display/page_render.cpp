@@ -7,12 +7,12 @@
 #include "display/glyph_cache.h"
 #include "display/scaled.h"
 #include "display/staff.h"
+#include "kv1/symbols.h"
 #include "song/song_model.h"
 
 namespace {
 
 constexpr int kSmallNoteEntry = 54;
-constexpr std::int16_t kBarLine = 26;
 
 void TextAt(float x, float y, const char* text) {
   ScaledMoveTo(x, y);
@@ -33,9 +33,6 @@ bool FindStaff(std::int16_t page, std::int16_t staff, SongElement** start, SongE
   return true;
 }
 
-bool IsLowHead(std::int16_t code) { return code >= 51 && code <= 56; }
-bool IsHighHead(std::int16_t code) { return code == 50 || (code >= 57 && code <= 61); }
-
 void LedgerLine(const SongElement* e, int l) {
   ScaledMoveTo(F(e->x), F(l));
   ScaledLineTo(F(e->x + 15), F(l));
@@ -44,30 +41,61 @@ void LedgerLine(const SongElement* e, int l) {
 void LedgerLines(const SongElement* e) {
   const int y = e->y;
   const int r = static_cast<std::int16_t>(e->y % 140);
-  if (IsLowHead(e->glyph) && r > 60) {
+  if (kv1::IsLowHead(e->glyph) && r > 60) {
     switch (r) {
-      case 65: LedgerLine(e, y + 40); break;
-      case 70: LedgerLine(e, y + 35); break;
-      case 75: LedgerLine(e, y + 30); LedgerLine(e, y + 40); break;
-      case 80: LedgerLine(e, y + 25); LedgerLine(e, y + 35); break;
-      case 85: LedgerLine(e, y + 20); LedgerLine(e, y + 30); LedgerLine(e, y + 40); break;
-      default: break;
+      case 65:
+        LedgerLine(e, y + 40);
+        break;
+      case 70:
+        LedgerLine(e, y + 35);
+        break;
+      case 75:
+        LedgerLine(e, y + 30);
+        LedgerLine(e, y + 40);
+        break;
+      case 80:
+        LedgerLine(e, y + 25);
+        LedgerLine(e, y + 35);
+        break;
+      case 85:
+        LedgerLine(e, y + 20);
+        LedgerLine(e, y + 30);
+        LedgerLine(e, y + 40);
+        break;
+      default:
+        break;
     }
-  } else if (IsHighHead(e->glyph) && r < 45) {
+  } else if (kv1::IsHighHead(e->glyph) && r < 45) {
     switch (r) {
-      case 35: LedgerLine(e, y + 10); break;
-      case 30: LedgerLine(e, y + 15); break;
-      case 25: LedgerLine(e, y + 20); LedgerLine(e, y + 10); break;
-      case 20: LedgerLine(e, y + 25); LedgerLine(e, y + 15); break;
-      case 15: LedgerLine(e, y + 30); LedgerLine(e, y + 20); LedgerLine(e, y + 10); break;
-      default: break;
+      case 35:
+        LedgerLine(e, y + 10);
+        break;
+      case 30:
+        LedgerLine(e, y + 15);
+        break;
+      case 25:
+        LedgerLine(e, y + 20);
+        LedgerLine(e, y + 10);
+        break;
+      case 20:
+        LedgerLine(e, y + 25);
+        LedgerLine(e, y + 15);
+        break;
+      case 15:
+        LedgerLine(e, y + 30);
+        LedgerLine(e, y + 20);
+        LedgerLine(e, y + 10);
+        break;
+      default:
+        break;
     }
   }
 }
 
 void DrawArc(int sx, int sy, int ex, int ey, std::int16_t closing_glyph, bool triplet) {
   if (StaffOfY(static_cast<std::int16_t>(sy)) != StaffOfY(static_cast<std::int16_t>(ey))) return;
-  if (closing_glyph >= 57) {
+  // Stem-down notes: the arc rises over the heads.
+  if (closing_glyph >= kv1::kHalfNoteDown) {
     if (triplet) TextAt(F(sx + 20), F(sy - 15), "3");
     ScaledArc(F(sx + 5), F(sy - 10), F(ex + 5), F(ey + 30), F(ex + 5), F(ey + 5), F(sx + 5),
               F(sy + 5));
@@ -80,7 +108,9 @@ void DrawArc(int sx, int sy, int ex, int ey, std::int16_t closing_glyph, bool tr
 
 }  // namespace
 
-std::int16_t StaffTop(std::int16_t staff) { return static_cast<std::int16_t>(55 + 140 * (staff - 1)); }
+std::int16_t StaffTop(std::int16_t staff) {
+  return static_cast<std::int16_t>(55 + 140 * (staff - 1));
+}
 
 std::int16_t StaffOfY(std::int16_t y) {
   if (y <= 125) return 1;
@@ -90,15 +120,20 @@ std::int16_t StaffOfY(std::int16_t y) {
 }
 
 int GlyphEntryOfCode(std::int16_t code) {
-  if (code >= 1 && code <= 4) return code;
-  if (code >= 11 && code <= 25) return code - 6;
-  if (code >= 31 && code <= 45) return code - 11;
-  if (code >= 50 && code <= 61) return code - 15;
-  if (code >= 71 && code <= 76) return code - 24;
-  if (code == 77) return 53;
-  if (code >= 81 && code <= 83) return code - 26;
-  if (code == 98) return 58;
-  if (code == 99) return 59;
+  const auto in = [code](int first, int last) { return code >= first && code <= last; };
+  if (in(kv1::kTrebleClef, kv1::kBlankClef)) return code;  // entries 1 to 4
+  if (in(kv1::kTrebleKeySignature, kv1::kTrebleKeySignature + kv1::kKeySignatures - 1)) {
+    return code - 6;
+  }
+  if (in(kv1::kBassKeySignature, kv1::kBassKeySignature + kv1::kKeySignatures - 1)) {
+    return code - 11;
+  }
+  if (in(kv1::kWholeNoteHigh, kv1::kThirtySecondNoteDown)) return code - 15;  // 35 to 46
+  if (in(kv1::kWholeRest, kv1::kThirtySecondRest)) return code - 24;          // 47 to 52
+  if (code == kv1::kBlankOpener) return 53;
+  if (in(kv1::kSharp, kv1::kNatural)) return code - 26;  // 55 to 57
+  if (code == kv1::kBlank) return 58;
+  if (code == kv1::kPointer) return kGlyphPointer;
   return 0;
 }
 
@@ -118,7 +153,7 @@ void DrawLyricLine(std::int16_t page, std::int16_t staff) {
 }
 
 void PlaceElement(const SongElement* e) {
-  if (e->glyph == kBarLine) {
+  if (e->glyph == kv1::kBarLine) {
     ScaledMoveTo(F(e->x + 7), F(e->y - 5));
     ScaledLineTo(F(e->x + 7), F(e->y + 35));
   } else if (const int entry = GlyphEntryOfCode(e->glyph); entry != 0) {

@@ -5,7 +5,7 @@
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
 #include "display/scaled.h"
-#include "pc/far_heap.h"
+#include "pc/services/far_heap.h"
 
 namespace {
 

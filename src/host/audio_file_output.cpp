@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "host/audio_mixer.h"
@@ -38,6 +39,13 @@ class AudioFileOutput final : public AudioOutput {
   void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
     mixer_.opl_write(t, reg, value);
     advance(t);
+  }
+  void midi_byte(pc::Cycles t, std::uint8_t byte) override {
+    mixer_.midi_byte(t, byte);
+    advance(t);
+  }
+  void set_midi_synth(std::unique_ptr<MidiSynth> synth) override {
+    mixer_.set_midi_synth(std::move(synth));
   }
   void start(pc::Cycles now) override { static_cast<void>(now); }
   void finish(pc::Cycles end) override {

@@ -21,6 +21,11 @@ int AudioMixer::lookahead_samples() const {
   return std::max(SpeakerSynth::kLookaheadSamples, opl_.lookahead_samples());
 }
 
+void AudioMixer::set_midi_synth(std::unique_ptr<MidiSynth> synth) {
+  synth_ = std::move(synth);
+  if (synth_) synth_->skip_to(position_);
+}
+
 void AudioMixer::render(std::int64_t end, float* out) {
   if (end <= position_) return;
   const auto n = static_cast<std::size_t>(end - position_);
@@ -33,6 +38,7 @@ void AudioMixer::render(std::int64_t end, float* out) {
     dc_in_ = x;
     out[i] = static_cast<float>(dc_out_) + fm_[i];
   }
+  if (synth_) synth_->render(end, out);
   position_ = end;
 }
 

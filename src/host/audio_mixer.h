@@ -1,10 +1,12 @@
 #pragma once
-// The one mixer: speaker and OPL2 rendered from their timestamped events into
-// one mono stream at the output rate.
+// The one mixer: speaker, OPL2 and the MIDI synthesizer rendered from their
+// timestamped events into one mono stream at the output rate.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "host/midi_synth.h"
 #include "host/opl_renderer.h"
 #include "host/speaker_synth.h"
 #include "pc/sound_events.h"
@@ -17,6 +19,13 @@ class AudioMixer {
 
   void speaker_changed(pc::Cycles t, const pc::SpeakerState& state) { speaker_.change(t, state); }
   void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) { opl_.write(t, reg, value); }
+  // Without a synthesizer MIDI bytes are dropped.
+  void midi_byte(pc::Cycles t, std::uint8_t byte) {
+    if (synth_) synth_->midi_byte(t, byte);
+  }
+  // The synthesizer starts at the mixer's position.
+  void set_midi_synth(std::unique_ptr<MidiSynth> synth);
+  const MidiSynth* midi_synth() const { return synth_.get(); }
 
   // Renders samples [position(), end); every event before the time of
   // sample end + lookahead_samples() must have been given.
@@ -24,12 +33,15 @@ class AudioMixer {
   std::int64_t position() const { return position_; }
   int lookahead_samples() const;
   std::uint32_t rate_hz() const { return rate_hz_; }
-  std::uint64_t late_events() const { return speaker_.late_events() + opl_.late_writes(); }
+  std::uint64_t late_events() const {
+    return speaker_.late_events() + opl_.late_writes() + (synth_ ? synth_->late_events() : 0);
+  }
 
  private:
   std::uint32_t rate_hz_;
   SpeakerSynth speaker_;
   OplRenderer opl_;
+  std::unique_ptr<MidiSynth> synth_;
   std::vector<float> fm_;
   std::int64_t position_ = 0;
   // The speaker's DC blocker: it swings between 0 and full, not around 0.

@@ -6,12 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "host/midi_synth.h"
+#include "pc/host_interfaces.h"
 #include "pc/sound_events.h"
 
 namespace host {
 
-class AudioOutput : public pc::SoundEventSink {
+// MIDI bytes reach it too: they play on its synthesizer, or nowhere without one.
+class AudioOutput : public pc::SoundEventSink, public pc::MidiSink {
  public:
+  // The synthesizer MIDI bytes play on, mixed with the speaker and FM.
+  virtual void set_midi_synth(std::unique_ptr<MidiSynth> synth) = 0;
   // The emulated time at which output begins (real time: now).
   virtual void start(pc::Cycles now) = 0;
   // Renders everything up to end and closes.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "pc/vga_surface.h"
+#include "pc/devices/vga_surface.h"
 
 namespace host {
 namespace {

@@ -13,13 +13,14 @@
 #include "host/command_line.h"
 #include "host/headless_video.h"
 #include "host/key_script.h"
+#include "host/midi_destination.h"
 #include "host/png_io.h"
+#include "host/printer_port.h"
 #include "host/sdl_window.h"
 #include "host/settings.h"
 #include "host/signal_input.h"
 #include "host/trace_file.h"
 #include "pc/machine.h"
-#include "shell/startup.h"
 
 namespace host {
 namespace {
@@ -38,8 +39,10 @@ std::filesystem::path ExecutablePath(const char* argv0) {
   return exe;
 }
 
-pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
+pc::MachineConfig MachineConfigOf(const Settings& s, const MidiDestination& midi,
+                                  const char* argv0) {
   pc::MachineConfig config;
+  config.mpu401_present = midi.mpu401_present;
   config.clock = s.clock;
   config.machine = s.machine;
   config.cpu = s.cpu;
@@ -55,7 +58,7 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   const CommandLine command = ReadCommandLine(argc, argv);
   if (command.request != CommandLineRequest::kRun) return AnswerCommandLine(command);
 
@@ -85,20 +88,30 @@ int Run(int argc, char** argv) {
     if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
   }
 
-  std::unique_ptr<AudioOutput> audio;
-  if (settings.audio == AudioKind::kFile) {
+  std::unique_ptr<AudioOutput> owned_audio;
+  if (audio_output != nullptr) {
+    // Given by the caller.
+  } else if (settings.audio == AudioKind::kFile) {
     try {
-      audio = OpenAudioFile(settings.audio_file);
+      owned_audio = OpenAudioFile(settings.audio_file);
     } catch (const std::exception& e) {
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
   } else if (settings.audio == AudioKind::kSdl) {
     SilenceAlsaLibraryMessages();
-    audio = OpenSdlAudio();
-    const std::string silent = audio->silent_reason();
+    owned_audio = OpenSdlAudio();
+    const std::string silent = owned_audio->silent_reason();
     if (!silent.empty()) {
       std::fprintf(stderr, "kivoplay: no sound device (%s): songs play silently\n", silent.c_str());
     }
+  }
+  AudioOutput* const audio = audio_output != nullptr ? audio_output : owned_audio.get();
+
+  MidiDestination midi;
+  try {
+    midi = OpenMidiDestination(settings.midi, audio);
+  } catch (const std::exception& e) {
+    return Refuse("KIVOPLAY_MIDI=" + settings.midi.text + ": " + e.what());
   }
 
   if (!window && !script) {
@@ -107,21 +120,30 @@ int Run(int argc, char** argv) {
                  "Ctrl-C ends it\n");
   }
 
+  const std::unique_ptr<pc::PrinterPort> printer =
+      OpenPrinter(settings.lpt1, settings.virtual_printer);
+  if (!printer && settings.lpt1.kind != PrinterKind::kNone) {
+    return Refuse("KIVOPLAY_LPT1: cannot write " + settings.lpt1.path.string());
+  }
+
   PngScreenshotWriter screenshots;
   SignalInput interrupt_key;
   pc::MachineHost machine_host;
   machine_host.video = window ? static_cast<pc::VideoSink*>(window.get()) : &headless;
   machine_host.trace = trace.get();
-  machine_host.sound = audio.get();
+  machine_host.sound = audio;
+  machine_host.midi = midi.sink;
   machine_host.screenshots = &screenshots;
+  machine_host.lpt1 = printer.get();
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());
   machine_host.inputs.push_back(&interrupt_key);
 
   int status = 0;
   {
-    pc::Machine machine(MachineConfigOf(settings, argv[0]), machine_host);
+    pc::Machine machine(MachineConfigOf(settings, midi, argv[0]), machine_host);
     if (audio) audio->start(machine.now());
+    if (midi.output) midi.output->start(machine.now());
     // DOS hands the program its own path in DOS form.
     std::string program_path = machine.dos_program_path();
     std::vector<char*> dos_argv;
@@ -129,11 +151,18 @@ int Run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) dos_argv.push_back(argv[i]);
     dos_argv.push_back(nullptr);
     try {
-      status = KivoPlayMain(argc, dos_argv.data());
+      status = entry(argc, dos_argv.data());
     } catch (const pc::ProcessExit& exit) {
       status = exit.code;
     }
     machine.present();
+    // Every way out comes here: no key is left sounding on a port, and the
+    // MIDI file is finished.
+    if (midi.output) {
+      if (const auto problem = midi.output->close(machine.now())) {
+        std::fprintf(stderr, "kivoplay: %s\n", problem->c_str());
+      }
+    }
     if (audio) {
       audio->finish(machine.now());
       if (audio->late_events() > 0 || audio->dropouts() > 0) {

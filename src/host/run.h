@@ -3,7 +3,14 @@
 
 namespace host {
 
-// The process's exit status: the program's, or 2 for a bad setting.
-int Run(int argc, char** argv);
+class AudioOutput;
+
+// The program's entry: DOS's argument vector in, exit code out.
+using ProgramEntry = int (*)(int argc, char** argv);
+
+// Runs entry on a machine set up from the environment. The process's exit
+// status: the program's, or 2 for a bad setting. A sound output given here
+// takes the place of the one the settings name.
+int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output = nullptr);
 
 }  // namespace host

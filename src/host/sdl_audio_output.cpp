@@ -1,34 +1,25 @@
 // The sound card in real time through SDL audio. The machine's thread only
-// queues events; SDL's audio thread renders them a fixed latency behind the
-// emulated clock. With no audio device everything is dropped.
+// hands its events over; SDL's audio thread renders them, each buffer a
+// fixed latency behind the emulated clock. With no audio device everything
+// is dropped.
 
 #include <SDL.h>
 
 #include <chrono>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "host/audio_mixer.h"
 #include "host/audio_output.h"
+#include "host/live_audio.h"
 #include "host/sample_clock.h"
 
 namespace host {
 namespace {
 
-// Device buffer and the distance the renderer keeps behind the clock: the
-// buffer, the renderers' lookahead (about 22 ms for the resampler) and the
-// drift allowed below, with room for a busy machine.
-constexpr int kDeviceBufferSamples = 512;
-constexpr std::int64_t kLatencySamples = kOutputRateHz * 60 / 1000;
-// The sound card's clock and the emulated one drift apart slowly: past this
-// the output is pulled back a few samples a callback, which nobody hears.
-constexpr std::int64_t kSlewThresholdSamples = kOutputRateHz * 2 / 1000;
-constexpr std::int64_t kSlewMaxSamples = 4;
-// Past this the device stalled (a busy machine): jump, and count a dropout.
-constexpr std::int64_t kDriftLimitSamples = kOutputRateHz * 25 / 1000;
-// Catching up after a stall renders at most this much per callback.
-constexpr std::int64_t kMaxCatchUpSamples = kOutputRateHz;
+// One device buffer, about 5 ms: the sound card plays one while the next is
+// made, so a buffer leaves one buffer's time after it was asked for.
+constexpr int kDeviceBufferSamples = 256;
 
 // SDL's reason, never empty.
 std::string Failure() {
@@ -38,7 +29,7 @@ std::string Failure() {
 
 class SdlAudioOutput final : public AudioOutput {
  public:
-  SdlAudioOutput() : mixer_(kOutputRateHz) {
+  SdlAudioOutput() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       silent_reason_ = Failure();
       return;
@@ -52,8 +43,13 @@ class SdlAudioOutput final : public AudioOutput {
     want.callback = &SdlAudioOutput::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) silent_reason_ = Failure();
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
+      silent_reason_ = Failure();
+      return;
+    }
+    rate_hz_ = static_cast<std::uint32_t>(have.freq);
+    live_ = std::make_unique<LiveAudio>(rate_hz_);
   }
   ~SdlAudioOutput() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -61,39 +57,33 @@ class SdlAudioOutput final : public AudioOutput {
   }
 
   void speaker_changed(pc::Cycles t, const pc::SpeakerState& state) override {
-    if (device_ == 0) return;
-    const std::lock_guard lock(mutex_);
-    if (started_) mixer_.speaker_changed(t, state);
+    if (live_) live_->speaker_changed(t, state);
   }
   void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
-    if (device_ == 0) return;
-    const std::lock_guard lock(mutex_);
-    // The chip's registers are kept even before output starts.
-    mixer_.opl_write(t, reg, value);
+    if (live_) live_->opl_write(t, reg, value);
+  }
+  void midi_byte(pc::Cycles t, std::uint8_t byte) override {
+    if (live_) live_->midi_byte(t, byte);
+  }
+  void set_midi_synth(std::unique_ptr<MidiSynth> synth) override {
+    if (live_) live_->set_midi_synth(std::move(synth));
   }
   void start(pc::Cycles now) override {
-    if (device_ == 0) return;
-    {
-      const std::lock_guard lock(mutex_);
-      started_ = true;
-      start_sample_ = SampleAt(now, kOutputRateHz);
-      start_time_ = std::chrono::steady_clock::now();
-    }
+    if (!live_) return;
+    start_cycles_ = now;
+    start_time_ = std::chrono::steady_clock::now();
+    live_->start(now);
     SDL_PauseAudioDevice(device_, 0);
   }
   void finish(pc::Cycles end) override {
     static_cast<void>(end);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
   }
-  std::uint64_t late_events() const override {
-    const std::lock_guard lock(mutex_);
-    return mixer_.late_events();
+  std::uint64_t late_events() const override { return live_ ? live_->late_events() : 0; }
+  std::uint64_t dropouts() const override { return live_ ? live_->dropouts() : 0; }
+  int latency_ms() const override {
+    return live_ ? static_cast<int>(live_->latency_mean_ms() + 0.5) : 0;
   }
-  std::uint64_t dropouts() const override {
-    const std::lock_guard lock(mutex_);
-    return dropouts_;
-  }
-  int latency_ms() const override { return static_cast<int>(kLatencySamples * 1000 / kOutputRateHz); }
   std::string silent_reason() const override { return silent_reason_; }
 
  private:
@@ -102,69 +92,34 @@ class SdlAudioOutput final : public AudioOutput {
                                              static_cast<std::size_t>(bytes) / 2);
   }
 
-  // The emulated sample the device should be playing now.
-  std::int64_t due_sample() const {
+  // The emulated time now, on the clock the machine follows.
+  pc::Cycles now_cycles() const {
     const auto elapsed = std::chrono::steady_clock::now() - start_time_;
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
-    return start_sample_ + us * static_cast<std::int64_t>(kOutputRateHz) / 1000000 -
-           kLatencySamples;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    const auto s = static_cast<pc::Cycles>(ns / 1'000'000'000);
+    const auto rest = static_cast<pc::Cycles>(ns % 1'000'000'000);
+    return start_cycles_ + s * pc::kPitInputHz + rest * pc::kPitInputHz / 1'000'000'000;
   }
 
   void fill(std::int16_t* out, std::size_t n) {
-    const std::lock_guard lock(mutex_);
-    const std::int64_t due = due_sample();
-    if (!positioned_) {
-      // Silence until the clock is a latency past the start.
-      if (due < 0) {
-        std::fill(out, out + n, std::int16_t{0});
-        return;
-      }
-      positioned_ = true;
-      render_discard(due);
-    }
-    const std::int64_t pos = mixer_.position();
-    const std::int64_t drift = due - pos;
-    std::size_t filled = 0;
-    if (drift > kDriftLimitSamples || drift < -kDriftLimitSamples) ++dropouts_;
-    if (drift > kDriftLimitSamples) {
-      // Behind the clock: drop the overdue audio.
-      render_discard(pos + std::min(drift, kMaxCatchUpSamples));
-    } else if (drift < -kDriftLimitSamples) {
-      // Ahead of the clock: wait with silence.
-      filled = std::min(n, static_cast<std::size_t>(-drift));
-      std::fill(out, out + filled, std::int16_t{0});
-    } else if (drift > kSlewThresholdSamples) {
-      render_discard(pos + std::min(drift - kSlewThresholdSamples, kSlewMaxSamples));
-    } else if (drift < -kSlewThresholdSamples) {
-      // Hold the last sample a little longer.
-      filled = static_cast<std::size_t>(std::min(-drift - kSlewThresholdSamples, kSlewMaxSamples));
-      filled = std::min(filled, n);
-      std::fill(out, out + filled, last_sample_);
-    }
-    mix_.resize(n - filled);
-    mixer_.render(mixer_.position() + static_cast<std::int64_t>(n - filled), mix_.data());
-    for (std::size_t i = filled; i < n; ++i) out[i] = ToPcm16(mix_[i - filled]);
-    if (n > 0) last_sample_ = out[n - 1];
+    const pc::Cycles now = now_cycles();
+    const pc::Cycles buffer = static_cast<pc::Cycles>(n) * pc::kPitInputHz / rate_hz_;
+    // Asked for a whole buffer later than the last one ran out: the card has
+    // played nothing for a while.
+    if (next_due_ != 0 && now > next_due_ + buffer) live_->underrun();
+    const pc::Cycles leaves_at = now + buffer;
+    next_due_ = leaves_at;
+    live_->fill(out, n, leaves_at);
   }
 
-  void render_discard(std::int64_t end) {
-    scratch_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, end - mixer_.position())));
-    mixer_.render(end, scratch_.data());
-  }
-
-  mutable std::mutex mutex_;
-  AudioMixer mixer_;
   bool subsystem_ = false;
   SDL_AudioDeviceID device_ = 0;
-  bool started_ = false;
-  bool positioned_ = false;
-  std::uint64_t dropouts_ = 0;
+  std::unique_ptr<LiveAudio> live_;
   std::string silent_reason_;
-  std::int16_t last_sample_ = 0;
-  std::int64_t start_sample_ = 0;
+  std::uint32_t rate_hz_ = kOutputRateHz;
+  pc::Cycles start_cycles_ = 0;
   std::chrono::steady_clock::time_point start_time_{};
-  std::vector<float> mix_;
-  std::vector<float> scratch_;
+  pc::Cycles next_due_ = 0;
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "host/window_icon.h"
 #include "host/x11_window_watch.h"
-#include "pc/vga_surface.h"
+#include "pc/devices/vga_surface.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

@@ -1,5 +1,7 @@
 #include "host/settings.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -61,14 +63,82 @@ bool ValidPort(std::string_view v) {
   return v == "none" || v == "midiator" || (StartsWith(v, "tty:") && v.size() > 4);
 }
 
-bool ValidPrinter(std::string_view v) {
-  return v == "none" || StartsWith(v, "lp") ||
-         ((StartsWith(v, "escp:") || StartsWith(v, "pdf:")) && v.find(':') + 1 < v.size());
+// Any printable name without the characters CUPS keeps out of queue names.
+bool ValidQueueName(std::string_view name) {
+  if (name.empty() || name.size() > 127) return false;
+  for (const char c : name) {
+    if (c <= ' ' || c > '~' || std::string_view("/\\#?").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
-bool ValidMidi(std::string_view v) {
-  if (v == "none" || v == "synth" || (StartsWith(v, "synth:") && v.size() > 6)) return true;
-  return StartsWith(v, "alsa:") && v.find(':', 5) != std::string_view::npos;
+std::optional<PrinterSetting> ParsePrinter(std::string_view v) {
+  PrinterSetting p;
+  if (v == "none") return p;
+  if (v == "lp" || (StartsWith(v, "lp:") && ValidQueueName(v.substr(3)))) {
+    p.kind = PrinterKind::kCups;
+    if (v.size() > 2) p.queue = v.substr(3);
+    return p;
+  }
+  for (const auto& [prefix, kind] : {std::pair{std::string_view("escp:"), PrinterKind::kEscp},
+                                     std::pair{std::string_view("pdf:"), PrinterKind::kPdf}}) {
+    if (StartsWith(v, prefix) && v.size() > prefix.size()) {
+      p.kind = kind;
+      p.path = std::string(v.substr(prefix.size()));
+      return p;
+    }
+  }
+  return std::nullopt;
+}
+
+// Why the output can not be written there, or empty. A device (a printer
+// on /dev/lp0) is taken as it is: being offline is not bad input.
+std::string OutputPathProblem(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (std::filesystem::is_character_file(st)) return {};
+  if (std::filesystem::is_directory(st)) return path.string() + " is a directory";
+  if (std::filesystem::exists(st)) {
+    if (::access(path.c_str(), W_OK) != 0) return path.string() + " cannot be written";
+    return {};
+  }
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  if (!std::filesystem::is_directory(dir, ec)) return "there is no directory " + dir.string();
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return "the directory " + dir.string() + " cannot be written";
+  }
+  return {};
+}
+
+// alsa:CLIENT:PORT splits at the last colon, so a client name may hold one.
+std::optional<MidiSetting> ParseMidi(std::string_view v) {
+  MidiSetting m;
+  m.text = std::string(v);
+  if (v == "none") {
+    m.kind = MidiKind::kNone;
+  } else if (v == "synth") {
+    m.kind = MidiKind::kSynth;
+  } else if (StartsWith(v, "synth:") && v.size() > 6) {
+    m.kind = MidiKind::kSynth;
+    m.soundfont = std::string(v.substr(6));
+  } else if (StartsWith(v, "smf:") && v.size() > 4) {
+    m.kind = MidiKind::kSmf;
+    m.smf_file = std::string(v.substr(4));
+  } else if (StartsWith(v, "alsa:")) {
+    const std::string_view address = v.substr(5);
+    const auto colon = address.rfind(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == address.size()) {
+      return std::nullopt;
+    }
+    m.kind = MidiKind::kAlsa;
+    m.alsa_client = std::string(address.substr(0, colon));
+    m.alsa_port = std::string(address.substr(colon + 1));
+  } else {
+    return std::nullopt;
+  }
+  return m;
 }
 
 }  // namespace
@@ -121,9 +191,12 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
   }
 
   if (const auto midi = env("KIVOPLAY_MIDI")) {
-    if (!ValidMidi(*midi))
-      return Refuse("KIVOPLAY_MIDI", *midi, "synth[:SOUNDFONT], alsa:CLIENT:PORT or none");
-    s.midi = *midi;
+    const auto m = ParseMidi(*midi);
+    if (!m) {
+      return Refuse("KIVOPLAY_MIDI", *midi,
+                    "synth[:SOUNDFONT], alsa:CLIENT:PORT, smf:PATH or none");
+    }
+    s.midi = *m;
   }
   for (const auto& [name, slot] :
        {std::pair{"KIVOPLAY_COM1", &s.com1}, std::pair{"KIVOPLAY_COM2", &s.com2}}) {
@@ -133,9 +206,28 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
     }
   }
   if (const auto lpt = env("KIVOPLAY_LPT1")) {
-    if (!ValidPrinter(*lpt))
-      return Refuse("KIVOPLAY_LPT1", *lpt, "none, escp:PATH, pdf:PATH or lp[:QUEUE]");
-    s.lpt1 = *lpt;
+    const auto printer = ParsePrinter(*lpt);
+    if (!printer) return Refuse("KIVOPLAY_LPT1", *lpt, "none, escp:PATH, pdf:PATH or lp[:QUEUE]");
+    if (printer->kind == PrinterKind::kEscp || printer->kind == PrinterKind::kPdf) {
+      const std::string problem = OutputPathProblem(printer->path);
+      if (!problem.empty()) {
+        return SettingsError{"KIVOPLAY_LPT1='" + *lpt + "' is not valid: " + problem + "."};
+      }
+    }
+    s.lpt1 = *printer;
+  }
+
+  if (const auto paper = env("KIVOPLAY_PAPER")) {
+    const Choices<PaperSize> sizes = {{"letter", PaperSize::kLetter}, {"a4", PaperSize::kA4}};
+    const auto p = Pick(sizes, *paper);
+    if (!p) return Refuse("KIVOPLAY_PAPER", *paper, JoinNames(sizes));
+    s.virtual_printer.paper = *p;
+  }
+  if (const auto pitch = env("KIVOPLAY_PIN_PITCH")) {
+    const Choices<PinPitch> pitches = {{"band", PinPitch::kBand}, {"72", PinPitch::kInch72}};
+    const auto p = Pick(pitches, *pitch);
+    if (!p) return Refuse("KIVOPLAY_PIN_PITCH", *pitch, JoinNames(pitches));
+    s.virtual_printer.pin_pitch = *p;
   }
 
   for (int drive = 0; drive < 26; ++drive) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "host/virtual_printer_options.h"
 #include "host/window_scale.h"
 #include "pc/machine_config.h"
 
@@ -16,6 +17,28 @@ namespace host {
 
 enum class VideoKind { kWindow, kHeadless };
 enum class AudioKind { kSdl, kNone, kFile };
+enum class PrinterKind { kNone, kEscp, kPdf, kCups };
+
+// What is plugged into LPT1: nothing, a raw ESC/P stream to a file or printer
+// device, the virtual 9-pin printer making a PDF, or a CUPS queue (empty:
+// the default destination).
+struct PrinterSetting {
+  PrinterKind kind = PrinterKind::kNone;
+  std::filesystem::path path;  // kEscp, kPdf
+  std::string queue;           // kCups
+};
+
+enum class MidiKind { kSynth, kAlsa, kSmf, kNone };
+
+// KIVOPLAY_MIDI: where the bytes leaving the MIDI interfaces go.
+struct MidiSetting {
+  MidiKind kind = MidiKind::kSynth;
+  std::string text = "synth";       // as given, for messages
+  std::filesystem::path soundfont;  // kSynth; empty: the default one
+  std::string alsa_client;          // kAlsa: a number or a name
+  std::string alsa_port;            // kAlsa: a number or a name
+  std::filesystem::path smf_file;   // kSmf
+};
 
 struct Settings {
   VideoKind video = VideoKind::kHeadless;
@@ -24,10 +47,11 @@ struct Settings {
   AudioKind audio = AudioKind::kNone;
   std::filesystem::path audio_file;  // for AudioKind::kFile
   std::optional<std::filesystem::path> trace_file;
-  std::string midi = "synth";
+  MidiSetting midi;
   std::string com1 = "none";
   std::string com2 = "none";
-  std::string lpt1 = "none";
+  PrinterSetting lpt1;
+  VirtualPrinterOptions virtual_printer;
   std::array<std::optional<std::filesystem::path>, 26> drives{};
   pc::MachineKind machine = pc::MachineKind::kVga;
   pc::CpuKind cpu = pc::CpuKind::k386;

@@ -106,12 +106,21 @@ void SpeakerSynth::set_level(pc::Cycles t, float level) {
 }
 
 void SpeakerSynth::add_step(pc::Cycles t, float delta) {
-  const double frac = SampleFraction(t, rate_hz_) * kPhases;
-  const int phase = static_cast<int>(frac);
+  // The output sums the taps up to each sample, so a step whose centre tap
+  // lies on sample n is half done at n - 1/2: the kernel goes half a sample
+  // later, and the step is half done at t itself.
+  double offset = SampleFraction(t, rate_hz_) + 0.5;
+  std::int64_t anchor = SampleAt(t, rate_hz_);
+  if (offset >= 1.0) {
+    offset -= 1.0;
+    ++anchor;
+  }
+  const double frac = offset * kPhases;
+  const int phase = std::min(static_cast<int>(frac), kPhases - 1);
   const float mix = static_cast<float>(frac - phase);
   const auto& a = StepKernel()[static_cast<std::size_t>(phase)];
   const auto& b = StepKernel()[static_cast<std::size_t>(phase + 1)];
-  const std::int64_t first = SampleAt(t, rate_hz_) - (kLookaheadSamples - 1);
+  const std::int64_t first = anchor - (kLookaheadSamples - 1);
   const std::int64_t needed = first + kTaps - position_;
   if (needed > static_cast<std::int64_t>(deltas_.size()))
     deltas_.resize(static_cast<std::size_t>(needed), 0.0f);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/vga_surface.h"
+#include "pc/devices/vga_surface.h"
 
 namespace host {
 

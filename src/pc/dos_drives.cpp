@@ -46,12 +46,12 @@ DosDrives::DosDrives(const MachineConfig& config) : roots_(config.drives) {
     const auto canonical = std::filesystem::weakly_canonical(*root, ec);
     if (!ec) root = canonical;
   }
-  for (auto& dir : current_dirs_) dir = "\\";
+  current_dirs_.fill(std::string(1, '\\'));
 
   // The drive and directory current at start follow the host's working
   // directory, on the drive that holds it most closely.
-  const auto start = config.start_directory.empty() ? std::filesystem::current_path()
-                                                    : config.start_directory;
+  const auto start =
+      config.start_directory.empty() ? std::filesystem::current_path() : config.start_directory;
   if (const auto dos = dos_path_of(start)) {
     current_ = DriveOfLetter((*dos)[0]);
     current_dirs_[current_ - 1] = dos->substr(2);
@@ -66,10 +66,6 @@ bool DosDrives::set_current_drive(int drive) {
   if (!drive_exists(drive)) return false;
   current_ = drive;
   return true;
-}
-
-std::string DosDrives::current_directory(int drive) const {
-  return drive_exists(drive) ? current_dirs_[drive - 1] : "\\";
 }
 
 std::string DosDrives::current_path() const {

@@ -20,8 +20,6 @@ class DosDrives {
   bool set_current_drive(int drive);
   bool drive_exists(int drive) const;
 
-  // "\DIR\SUB" of a drive, "\" at its root.
-  std::string current_directory(int drive) const;
   // "C:\DIR\SUB" of the current drive.
   std::string current_path() const;
   bool change_directory(std::string_view dos_path);

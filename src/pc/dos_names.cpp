@@ -1,10 +1,9 @@
 #include "pc/dos_names.h"
 
-#include <cstdint>
-#include <cstdio>
-
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <set>
 #include <system_error>
 
@@ -59,6 +58,20 @@ unsigned NameHash(const std::string& name) {
   return (h >> 16) ^ (h & 0xFFFF);
 }
 
+// The base cut so that it, '~' and the number fit in eight characters, then
+// the extension.
+std::string Alias(const std::string& base, int n, const std::string& ext) {
+  const std::string number = std::to_string(n);
+  std::string alias = base.substr(0, std::min(base.size(), 7 - number.size()));
+  alias += '~';
+  alias += number;
+  if (!ext.empty()) {
+    alias += '.';
+    alias += ext;
+  }
+  return alias;
+}
+
 }  // namespace
 
 std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir) {
@@ -66,8 +79,7 @@ std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir)
   std::error_code ec;
   for (const auto& item : std::filesystem::directory_iterator(host_dir, ec)) {
     std::error_code type_ec;
-    entries.push_back(DosDirEntry{"", item.path().filename().string(),
-                                  item.is_directory(type_ec)});
+    entries.push_back(DosDirEntry{"", item.path().filename().string(), item.is_directory(type_ec)});
   }
   std::sort(entries.begin(), entries.end(),
             [](const DosDirEntry& a, const DosDirEntry& b) { return a.host_name < b.host_name; });
@@ -90,15 +102,13 @@ std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir)
     // Two characters of the name and a hash of all of it: the alias of a
     // name stays the same whatever else comes and goes in the directory.
     std::string base = KeepDosChars(has_ext ? host.substr(0, dot) : host, 2);
-    if (base.empty()) base = "_";
+    if (base.empty()) base.push_back('_');
     char hash[5];
     std::snprintf(hash, sizeof hash, "%04X", NameHash(host));
     base += hash;
     const std::string ext = has_ext ? KeepDosChars(host.substr(dot + 1), 3) : "";
     for (int n = 1;; ++n) {
-      const std::string tail = "~" + std::to_string(n);
-      std::string alias = base.substr(0, std::min(base.size(), 8 - tail.size())) + tail;
-      if (!ext.empty()) alias += "." + ext;
+      const std::string alias = Alias(base, n, ext);
       if (taken.insert(alias).second) {
         entries[i].dos_name = alias;
         break;

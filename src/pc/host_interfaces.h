@@ -55,6 +55,32 @@ class InputContext {
   virtual void save_screenshot(const std::filesystem::path& path) = 0;
 };
 
+// The printer on LPT1 as the BIOS printer service reaches it. Each call
+// returns the BIOS status byte: 0x80 not busy, 0x40 acknowledge, 0x20 out of
+// paper, 0x10 selected, 0x08 I/O error, 0x01 time-out (a ready, idle printer
+// answers 0x90). A printer that cannot take a byte yet answers 0x10 alone
+// (busy, selected, no error) without taking it; the BIOS then offers it again.
+class PrinterPort {
+ public:
+  virtual ~PrinterPort() = default;
+  virtual std::uint8_t status(Cycles now) = 0;                    // service 2
+  virtual std::uint8_t initialise(Cycles now) = 0;                // service 1
+  virtual std::uint8_t print(Cycles now, std::uint8_t byte) = 0;  // service 0
+  // Time passes with no byte (called by the machine at each BIOS tick), so a
+  // destination can end a job after a pause.
+  virtual void idle(Cycles now) { (void)now; }
+  // The run ends: finish whatever job is open.
+  virtual void close() {}
+};
+
+// Where the bytes leaving a MIDI interface (the MPU-401's data port in UART
+// mode, or the MIDIATOR's output) go, each at its emulated time.
+class MidiSink {
+ public:
+  virtual ~MidiSink() = default;
+  virtual void midi_byte(Cycles t, std::uint8_t byte) = 0;
+};
+
 // A keyboard: the window, or a key script.
 class InputSource {
  public:

@@ -51,6 +51,8 @@ Machine::Machine(const MachineConfig& config, MachineHost host)
 }
 
 Machine::~Machine() {
+  // Whatever the printer holds of an open job is finished, however the run ended.
+  if (host_.lpt1 != nullptr) host_.lpt1->close();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -58,8 +60,6 @@ Machine& Machine::current() {
   if (g_current == nullptr) throw std::logic_error("no virtual PC is running");
   return *g_current;
 }
-
-bool Machine::has_current() { return g_current != nullptr; }
 
 void Machine::set_vector(std::uint8_t number, InterruptHandler handler) {
   vectors_[number] = handler;
@@ -70,6 +70,7 @@ void Machine::set_video_mode(std::uint8_t mode) {
   video_bios_.set_mode(mode);
   vga_.reset();
   teletype_.reset();
+  graphics_ = GraphicsState{};
 }
 
 void Machine::write_stdout(std::string_view text) {
@@ -100,17 +101,22 @@ void Machine::sync() {
 }
 
 void Machine::idle_point() {
+  if (clock_.mode() == ClockMode::kVirtual) clock_.advance_by(kBiosCallCycles);
   sync();
   poll_inputs(true);
   deliver_due();
-  if (!keyboard_.empty() || break_pending_) return;
-  // A poll right after the program did something is a glance at the
-  // keyboard, which takes no time; only a poll in a loop that does nothing
-  // else lets time pass.
-  const bool busy_waiting = !worked_since_poll_ && vga_.generation() == generation_at_poll_;
+  const bool worked = worked_since_poll_ || vga_.generation() != generation_at_poll_;
   worked_since_poll_ = false;
   generation_at_poll_ = vga_.generation();
-  if (!busy_waiting) return;
+  idle_polls_ = worked ? 0 : idle_polls_ + 1;
+  if (!keyboard_.empty() || break_pending_) {
+    idle_polls_ = 0;
+    return;
+  }
+  // A poll on the way through a list is a glance; only a loop that does
+  // nothing but poll is waiting for time to pass.
+  if (idle_polls_ < kWaitLoopPolls) return;
+  idle_polls_ = 0;
 
   const std::optional<Cycles> next = next_event();
   if (next || clock_.mode() == ClockMode::kReal) {
@@ -123,6 +129,15 @@ void Machine::idle_point() {
   sync();
   poll_inputs(true);
   deliver_due();
+}
+
+void Machine::wait_for_device() {
+  sync();
+  if (clock_.mode() == ClockMode::kVirtual) {
+    poll_inputs(false);
+    present_if_due();
+    deliver_due();
+  }
 }
 
 void Machine::halt() {
@@ -225,6 +240,7 @@ void Machine::BiosTimerHandler() {
   Machine& m = current();
   ++m.bios_ticks_;
   if (m.bios_ticks_ >= 0x1800B0) m.bios_ticks_ = 0;  // midnight
+  if (m.host_.lpt1 != nullptr) m.host_.lpt1->idle(m.clock_.event_time());
   m.pic_.end_of_interrupt();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The virtual PC: its devices, its services and the delivery of interrupts.
 // The program reaches it through the free functions of the service headers
-// (ports.h, cpu.h, interrupts.h, bios.h, conio.h, dos.h, far_heap.h and the
-// Gfx surface), each of which first calls sync().
+// under pc/services/, each of which first calls sync().
 
 #include <array>
 #include <chrono>
@@ -14,25 +13,26 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/cpu_flags.h"
+#include "pc/devices/cpu_flags.h"
+#include "pc/devices/keyboard_buffer.h"
+#include "pc/devices/opl2.h"
+#include "pc/devices/pic.h"
+#include "pc/devices/pit.h"
+#include "pc/devices/speaker.h"
+#include "pc/devices/system_port.h"
+#include "pc/devices/teletype.h"
+#include "pc/devices/vga_fonts.h"
+#include "pc/devices/vga_surface.h"
+#include "pc/devices/video_bios.h"
 #include "pc/dos_drives.h"
-#include "pc/far_heap.h"
+#include "pc/far_heap_blocks.h"
 #include "pc/host_interfaces.h"
-#include "pc/interrupts.h"
-#include "pc/keyboard_buffer.h"
 #include "pc/machine_config.h"
-#include "pc/opl2.h"
-#include "pc/pic.h"
-#include "pc/pit.h"
 #include "pc/port_bus.h"
+#include "pc/services/graphics.h"
+#include "pc/services/interrupts.h"
 #include "pc/sound_events.h"
-#include "pc/speaker.h"
-#include "pc/system_port.h"
-#include "pc/teletype.h"
 #include "pc/trace.h"
-#include "pc/vga_fonts.h"
-#include "pc/vga_surface.h"
-#include "pc/video_bios.h"
 
 namespace pc {
 
@@ -46,8 +46,10 @@ struct MachineHost {
   VideoSink* video = nullptr;       // null: nothing shown
   TraceSink* trace = nullptr;       // null: no trace
   SoundEventSink* sound = nullptr;  // null: the sound goes nowhere
+  MidiSink* midi = nullptr;         // null: MIDI bytes go nowhere
   ScreenshotWriter* screenshots = nullptr;
   std::vector<InputSource*> inputs;
+  PrinterPort* lpt1 = nullptr;  // null: no printer port
   // Standard output of the process; null writes to stdout.
   void (*write_stdout)(std::string_view) = nullptr;
 };
@@ -61,31 +63,40 @@ class Machine final : public InputContext {
 
   // The machine the program's calls reach.
   static Machine& current();
-  static bool has_current();
 
   // Runs the interrupt handlers that have fallen due, then returns. Called
   // first by every service the program uses.
   void sync();
   // The program polls or reads the keyboard, or reads the BIOS tick count:
-  // inputs are polled, and when nothing is due the virtual clock jumps to
-  // the next event (the real clock sleeps until it).
+  // a BIOS call's worth of time passes and inputs are polled. Only a wait
+  // loop, many such polls in a row with nothing else done, lets the virtual
+  // clock jump to the next event (the real clock sleeps until it).
   void idle_point();
   // One port access's worth of bus time on the virtual clock.
   void bus_cycle();
+  // The main flow waits on a device (a printer that cannot take a byte yet):
+  // the window stays shown and its keys and closing are still taken.
+  void wait_for_device();
   // HLT: waits for the next interrupt whatever the keyboard holds.
   void halt();
-  // The main flow wrote to a device: its next keyboard poll is a glance,
-  // not a wait.
+  // The main flow wrote to a device: it is not in a wait loop.
   void note_work() {
     if (!in_hardware_interrupt_) worked_since_poll_ = true;
   }
+  // Polls in a row with nothing else done that make a wait loop. A song's run
+  // of symbols that sound nothing (bar lines, clefs, key signatures,
+  // accidentals) polls once per symbol and must stay below it: 256 is more
+  // than the opening symbols of all 75 staves of a full song together.
+  static constexpr std::uint32_t kWaitLoopPolls = 256;
+  // What a keyboard or tick-count BIOS call takes, in PIT cycles (about
+  // 3.4 us).
+  static constexpr Cycles kBiosCallCycles = 4;
 
   // Devices and services.
   Clock& clock() { return clock_; }
   const MachineConfig& config() const { return config_; }
   PortBus& ports() { return ports_; }
   Pit& pit() { return pit_; }
-  Pic& pic() { return pic_; }
   SystemPort& system_port() { return system_port_; }
   CpuFlags& cpu() { return cpu_; }
   KeyboardBuffer& keyboard() { return keyboard_; }
@@ -95,10 +106,12 @@ class Machine final : public InputContext {
   VgaSurface& vga() { return vga_; }
   const VgaSurface& vga() const { return vga_; }
   VgaFonts& fonts() { return fonts_; }
+  GraphicsState& graphics() { return graphics_; }
   Teletype& teletype() { return teletype_; }
   Trace& trace() { return trace_; }
   Speaker& speaker() { return speaker_; }
   Opl2& opl2() { return opl2_; }
+  PrinterPort* printer() { return host_.lpt1; }
 
   // Interrupt vector table.
   InterruptHandler vector(std::uint8_t number) const { return vectors_[number]; }
@@ -154,6 +167,7 @@ class Machine final : public InputContext {
   FarHeap far_heap_;
   VgaSurface vga_;
   VgaFonts fonts_;
+  GraphicsState graphics_;
   Teletype teletype_;
   Trace trace_;
   Speaker speaker_;
@@ -168,6 +182,7 @@ class Machine final : public InputContext {
   bool break_pending_ = false;
   bool worked_since_poll_ = false;
   std::uint64_t generation_at_poll_ = 0;
+  std::uint32_t idle_polls_ = 0;
   std::uint64_t presented_generation_ = ~std::uint64_t{0};
   std::chrono::steady_clock::time_point last_present_{};
   std::chrono::steady_clock::time_point last_poll_{};

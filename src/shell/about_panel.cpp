@@ -1,5 +1,5 @@
 #include "display/scaled.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
 #include "shell/startup.h"

@@ -1,8 +1,8 @@
 #include "shell/device_start.h"
 
-#include "pc/conio.h"
-#include "pc/dos.h"
-#include "pc/dos_file.h"
+#include "pc/services/conio.h"
+#include "pc/services/dos.h"
+#include "pc/services/dos_file.h"
 #include "sound/fm.h"
 #include "sound/note_output.h"
 #include "sound/timer_driver.h"

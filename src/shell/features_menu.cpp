@@ -4,16 +4,15 @@
 
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
+#include "display/menu_pointer.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
+#include "print/dm_print.h"
 #include "shell/boxes.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
 #include "song/song_chooser.h"
 #include "song/song_file.h"
-
-float MenuPointerX = 320;
-float MenuPointerY = 20;
 
 namespace {
 
@@ -50,7 +49,7 @@ void RunItem(std::int16_t item) {
   } else if (item == kMenuConfigure) {
     // TO WIRE: ConfigureDevice();
   } else if (item == kMenuDmPrint) {
-    // TO WIRE: DmPrint();
+    DmPrint();
   } else if (item == kMenuAbout) {
     AboutPanel();
   }

@@ -4,11 +4,6 @@
 
 #include <cstdint>
 
-// Design-space position of the selection pointer, shared with the song
-// chooser and CONFIGURE; each user gives the previous values back on closing.
-extern float MenuPointerX;
-extern float MenuPointerY;
-
 // Item numbers: 0 none (Escape), then the seven commands in menu order.
 inline constexpr std::int16_t kMenuNone = 0;
 inline constexpr std::int16_t kMenuOpen = 1;

@@ -2,7 +2,7 @@
 
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
 

@@ -2,10 +2,10 @@
 
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
-#include "pc/bios.h"
-#include "pc/conio.h"
-#include "pc/cpu.h"
-#include "pc/dos.h"
+#include "pc/services/bios.h"
+#include "pc/services/conio.h"
+#include "pc/services/cpu.h"
+#include "pc/services/dos.h"
 #include "shell/startup.h"
 
 namespace {
@@ -14,7 +14,13 @@ constexpr std::uint16_t kFlagsHighNibble = 0xF000;
 
 bool AdapterRefused(std::int16_t adapter) {
   switch (adapter) {
-    case 1: case 2: case 4: case 16: case 32: case 66: case 68:
+    case 1:
+    case 2:
+    case 4:
+    case 16:
+    case 32:
+    case 66:
+    case 68:
       return true;
     default:
       return false;

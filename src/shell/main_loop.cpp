@@ -5,7 +5,7 @@
 #include "display/gfx_surface.h"
 #include "display/page_render.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
 #include "shell/features_menu.h"
 #include "shell/info_panels.h"
 #include "shell/key_map.h"
@@ -40,8 +40,7 @@ void MainLoop() {
   while (c != 27) {
     c = pc::ConsoleReadKey();
     if (c == 0) s = pc::ConsoleReadKey();
-    const std::int16_t command =
-        MapKey(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(s));
+    const std::int16_t command = MapKey(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(s));
     if (command == kCommandFeatures) FeaturesMenu();
     if (command == kCommandPageUp) PreviousPage();
     if (command == kCommandPageDown) NextPage();

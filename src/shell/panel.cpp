@@ -2,7 +2,7 @@
 
 #include "display/glyph_cache.h"
 #include "display/scaled.h"
-#include "pc/dos.h"
+#include "pc/services/dos.h"
 
 SavedRegion MenuSavedRegion = nullptr;
 SavedRegion HelpSavedRegion = nullptr;

@@ -1,6 +1,6 @@
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
 #include "shell/boxes.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"

@@ -1,8 +1,9 @@
 #include "display/gfx_surface.h"
-#include "pc/dos.h"
-#include "pc/interrupts.h"
+#include "pc/services/dos.h"
+#include "pc/services/interrupts.h"
 #include "shell/device_start.h"
 #include "shell/machine_checks.h"
+#include "shell/program_shutdown.h"
 #include "shell/startup.h"
 #include "sound/timer_driver.h"
 
@@ -18,7 +19,8 @@ void ProgramShutdown() {
 
 void WriteClosingBanner() {
   pc::DosWriteStdout("\n\n\n\n\n\n");
-  pc::DosWriteStdout("Thank you for playing your music with KivoPlay (tm), from the KivoPlay project.\n\n");
+  pc::DosWriteStdout(
+      "Thank you for playing your music with KivoPlay (tm), from the KivoPlay project.\n\n");
   pc::DosWriteStdout("KivoPlay (c) the KivoPlay contributors.\n");
   pc::DosWriteStdout("KivoPlay Music Player (c) the KivoPlay contributors.\n");
   pc::DosWriteStdout("Release 3.3\n");

@@ -6,12 +6,14 @@
 #include "display/glyph_cache.h"
 #include "display/glyphs.h"
 #include "display/scaled.h"
-#include "pc/bios.h"
-#include "pc/dos.h"
+#include "pc/services/bios.h"
+#include "pc/services/dos.h"
 #include "shell/device_start.h"
 #include "shell/machine_checks.h"
 #include "shell/main_loop.h"
 #include "shell/program_directory.h"
+#include "shell/program_shutdown.h"
+#include "shell/shell_reset.h"
 #include "shell/title_screen.h"
 #include "song/song_model.h"
 #include "sound/pitch_tables.h"
@@ -78,6 +80,7 @@ void StartupPause() {
 }
 
 int KivoPlayMain(int argc, char** argv) {
+  ResetProgram();
   if (argc > 1 && argv[1][0] == ':') FixedPageFlag = 1;
   FillPitchTables();
 

@@ -19,7 +19,6 @@ std::int16_t SelectFont3();
 std::int16_t SelectFont4();
 void LoadTextFonts();
 void StartupPause();
-void ProgramShutdown();
 void WriteClosingBanner();
 
 // Ends the process with an exit code, once the system timer is back.

@@ -1,6 +1,6 @@
 #include "display/gfx_surface.h"
-#include "pc/conio.h"
-#include "pc/dos.h"
+#include "pc/services/conio.h"
+#include "pc/services/dos.h"
 #include "shell/machine_checks.h"
 #include "shell/startup.h"
 

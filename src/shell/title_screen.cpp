@@ -13,12 +13,11 @@ struct ArcBand {
   std::int16_t colour;
 };
 
-constexpr ArcBand kArcBands[] = {{6, 5}, {6, 6}, {6, 4}, {6, 12}, {28, 14}, {10, 10}, {6, 11}, {6, 9}};
+constexpr ArcBand kArcBands[] = {{6, 5},   {6, 6},   {6, 4},  {6, 12},
+                                 {28, 14}, {10, 10}, {6, 11}, {6, 9}};
 
 // Arc k: each box one unit inside the last on the left, right and top.
-void DrawTitleArc(std::int16_t k) {
-  ScaledArc(k, k - 50, 639 - k, 260, 450 - k, 260, 300 + k, 50);
-}
+void DrawTitleArc(std::int16_t k) { ScaledArc(k, k - 50, 639 - k, 260, 450 - k, 260, 300 + k, 50); }
 
 void TextAt(std::int16_t x, std::int16_t y, const char* text) {
   ScaledMoveTo(x, y);

@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "pc/dos.h"
-#include "pc/far_heap.h"
+#include "pc/services/dos.h"
+#include "pc/services/far_heap.h"
 
 NameEntry* NameHead = nullptr;
 NameEntry* NameTail = nullptr;
@@ -18,12 +18,20 @@ namespace {
 // not walked once per name; the walk from the head gives the same entries.
 std::map<std::string, NameEntry*> LastOfName;
 
+// As much of text as the field holds, always terminated.
+template <std::size_t N>
+void CopyField(char (&field)[N], const char* text) {
+  const std::size_t n = strnlen(text, N - 1);
+  std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
 NameEntry* NewEntry(const char* name, const char* tag) {
   void* block = pc::FarAlloc(sizeof(NameEntry));
   if (block == nullptr) return nullptr;
   NameEntry* entry = new (block) NameEntry{};
-  std::strncpy(entry->name, name, sizeof entry->name - 1);
-  std::strncpy(entry->tag, tag, sizeof entry->tag - 1);
+  CopyField(entry->name, name);
+  CopyField(entry->tag, tag);
   return entry;
 }
 

@@ -3,14 +3,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "display/gfx_surface.h"
-#include "display/glyph_cache.h"
-#include "display/page_render.h"
-#include "display/scaled.h"
-#include "pc/conio.h"
-#include "pc/dos.h"
-#include "pc/dos_search.h"
-#include "shell/features_menu.h"
+#include "display/menu_pointer.h"
+#include "display/song_screen.h"
+#include "pc/services/conio.h"
+#include "pc/services/dos.h"
+#include "pc/services/dos_search.h"
 #include "song/name_list.h"
 #include "song/song_file.h"
 #include "song/song_model.h"
@@ -45,12 +42,7 @@ struct Chooser {
   NameEntry scratch;
 };
 
-void TextAt(float x, float y, const char* text) {
-  ScaledMoveTo(x, y);
-  GfxOutText(text);
-}
-
-void TogglePointer(std::int16_t y) { PutImageXor(GlyphCache[kGlyphPointer], kPointerX, y); }
+void TogglePointer(std::int16_t y) { ScreenTogglePointer(kPointerX, y); }
 
 void SetPointerY(Chooser& d, std::int16_t y) {
   d.pointer_y = y;
@@ -63,8 +55,8 @@ void MovePointer(Chooser& d, std::int16_t y) {
   TogglePointer(d.pointer_y);
 }
 
-void ClearDirectoryArea() { ClearRect(87, 50, 408, 85); }
-void ClearNameArea() { ClearRect(87, 92, 408, 388); }
+void ClearDirectoryArea() { ScreenClear(87, 50, 408, 85); }
+void ClearNameArea() { ScreenClear(87, 92, 408, 388); }
 
 bool IsFileEntry(const NameEntry* e) { return e != nullptr && e != NameHead && e != NameTail; }
 
@@ -84,7 +76,9 @@ NameEntry* Back(NameEntry* e, int count) {
   return e;
 }
 
-NameEntry* EntryAtPointer(const Chooser& d) { return Forward(d.top_entry, (d.pointer_y - 90) / 25); }
+NameEntry* EntryAtPointer(const Chooser& d) {
+  return Forward(d.top_entry, (d.pointer_y - 90) / 25);
+}
 
 bool Scan(Chooser& d) {
   std::strcpy(d.scratch.tag, " ");
@@ -102,7 +96,7 @@ bool Scan(Chooser& d) {
 void DrawCurrentDirectory() {
   char directory[33];
   if (pc::DosGetCurrentDirectory(directory, sizeof directory) != nullptr) {
-    TextAt(100, 60, directory);
+    ScreenText(100, 60, directory);
   }
 }
 
@@ -113,8 +107,8 @@ void DrawWindow(Chooser& d) {
   for (int i = 0; i < kWindowLines && IsFileEntry(e); ++i) {
     if (e != above) {
       const float y = static_cast<float>(93 + kLinePitch * i);
-      TextAt(100, y, e->name);
-      if (IsTicked(e)) TextAt(340, y, "X");
+      ScreenText(100, y, e->name);
+      if (IsTicked(e)) ScreenText(340, y, "X");
       d.last_line = i;
     }
     above = e;
@@ -127,18 +121,13 @@ std::int16_t StartLine(const Chooser& d) { return d.have_files ? kFirstLineY : k
 // Scans the current directory and draws the whole dialog with its pointer.
 void OpenDirectory(Chooser& d) {
   d.have_files = Scan(d);
-  ClearRect(80, 40, 415, 395);
-  ScaledMoveTo(85, 45);
-  ScaledLineTo(410, 45);
-  ScaledLineTo(410, 390);
-  ScaledLineTo(85, 390);
-  ScaledLineTo(85, 45);
-  ScaledMoveTo(85, 90);
-  ScaledLineTo(410, 90);
+  ScreenClear(80, 40, 415, 395);
+  ScreenFrame(85, 45, 410, 390);
+  ScreenLine(85, 90, 410, 90);
   char directory[33];
   if (pc::DosGetCurrentDirectory(directory, sizeof directory) != nullptr) {
-    GfxSetTextVector(1, 0);
-    TextAt(100, 60, directory);
+    ScreenTextLeftToRight();
+    ScreenText(100, 60, directory);
   }
   d.last_line = -1;
   if (d.have_files) {
@@ -146,7 +135,7 @@ void OpenDirectory(Chooser& d) {
     DrawWindow(d);
   } else {
     d.top_entry = nullptr;
-    TextAt(100, 93, "No files are available in this directory.");
+    ScreenText(100, 93, "No files are available in this directory.");
   }
   SetPointerY(d, StartLine(d));
   TogglePointer(d.pointer_y);
@@ -172,11 +161,11 @@ bool EditDirectory(Chooser& d, int c) {
     if (c >= '0' && c <= 'z') {
       text[length++] = static_cast<char>(c);
       ClearDirectoryArea();
-      TextAt(100, 60, text);
+      ScreenText(100, 60, text);
     } else if (c == kBackspace) {
       ClearDirectoryArea();
       if (length > 0) text[--length] = '\0';
-      TextAt(100, 60, text);
+      ScreenText(100, 60, text);
     }
     c = ReadKey();
   }
@@ -192,13 +181,13 @@ bool EditDirectory(Chooser& d, int c) {
 
   if (pc::DosChangeDirectory(text) == 0) {
     ClearDirectoryArea();
-    GfxSetTextVector(1, 0);
+    ScreenTextLeftToRight();
     NameListFree(NameHead);
     return true;
   }
   ClearDirectoryArea();
-  GfxSetTextVector(1, 0);
-  TextAt(100, 60, "Can't find that directory");
+  ScreenTextLeftToRight();
+  ScreenText(100, 60, "Can't find that directory");
   ReadKey();
   ClearDirectoryArea();
   pc::DosSetDrive(saved_drive);
@@ -254,10 +243,11 @@ void ToggleTick(Chooser& d) {
   NameEntry* entry = EntryAtPointer(d);
   if (IsTicked(entry)) {
     std::strcpy(entry->tag, " ");
-    ClearRect(330, static_cast<float>(d.pointer_y - 12), 350, static_cast<float>(d.pointer_y + 5));
+    ScreenClear(330, static_cast<float>(d.pointer_y - 12), 350,
+                static_cast<float>(d.pointer_y + 5));
   } else {
     std::strcpy(entry->tag, "X");
-    TextAt(340, static_cast<float>(d.pointer_y - 15), "X");
+    ScreenText(340, static_cast<float>(d.pointer_y - 15), "X");
   }
 }
 
@@ -327,8 +317,7 @@ std::int16_t SongChooser(std::int16_t mode) {
   KeyLoop(d);
   MenuPointerX = saved_x;
   MenuPointerY = saved_y;
-  GfxClearScreen(kGfxClearScreen);
-  ShowPage(1);
+  ScreenShowPage(1);
   NameListFree(NameHead);
   return d.result;
 }

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/dos_file.h"
-
-inline constexpr int kSongRecordBytes = 26;
+#include "pc/services/dos_file.h"
 
 // Modes of SongLoad.
 inline constexpr std::int16_t kSongLoadOpen = 0;      // reports problems

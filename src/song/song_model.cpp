@@ -5,8 +5,8 @@
 #include <map>
 #include <new>
 
-#include "pc/dos.h"
-#include "pc/far_heap.h"
+#include "pc/services/dos.h"
+#include "pc/services/far_heap.h"
 
 SongElement* SongHead = nullptr;
 SongElement* SongScratch = nullptr;
@@ -198,7 +198,6 @@ SongElement* SongInsert(const SongElement* record, SongElement* head) {
 }
 
 void SongClear() {
-  if (SongHead == nullptr) return;
   SongElement* e = SongHead;
   while (e != nullptr) {
     SongElement* next = e->next;

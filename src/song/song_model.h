@@ -4,26 +4,17 @@
 
 #include <cstdint>
 
-// Eleven words, the same as a song file record, then the links.
-struct SongElement {
-  std::int16_t page = 0;
-  std::int16_t staff = 0;
-  std::int16_t x = 0;
-  std::int16_t y = 0;
-  std::int16_t glyph = 0;
-  std::int16_t group = 0;
-  std::int16_t extra = 0;
-  std::int16_t tempo = 0;
-  std::int16_t mark = 0;
-  std::int16_t pitch = 0;
-  std::int16_t ticks = 0;
+#include "kv1/record.h"
+
+// The eleven words of a song file record, then the links.
+struct SongElement : kv1::Record {
   SongElement* next = nullptr;
   SongElement* prev = nullptr;
 };
 
-inline constexpr std::int16_t PageLimit = 25;
-inline constexpr int kLyricLineCount = 75;
-inline constexpr int kLyricLineBytes = 80;
+inline constexpr std::int16_t PageLimit = kv1::kLastPage;
+inline constexpr int kLyricLineCount = kv1::kLyricLines;
+inline constexpr int kLyricLineBytes = kv1::kLyricLineBytes;
 inline constexpr int kSongPathBytes = 14;
 
 // Head sentinel of the loaded song; null while none is loaded.

@@ -1,10 +1,8 @@
 #include "song/song_play.h"
 
-#include "display/gfx_surface.h"
-#include "display/page_render.h"
-#include "display/scaled.h"
-#include "display/staff.h"
-#include "pc/conio.h"
+#include "display/song_screen.h"
+#include "kv1/symbols.h"
+#include "pc/services/conio.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
 #include "sound/timer_driver.h"
@@ -30,8 +28,8 @@ struct PlayState {
   std::int16_t sum = 0;
 };
 
-bool IsNote(const SongElement* e) { return e->glyph >= 50 && e->glyph <= 61; }
-bool IsRest(const SongElement* e) { return e->glyph >= 62 && e->glyph <= 76; }
+bool IsNote(const SongElement* e) { return kv1::IsNote(e->glyph); }
+bool IsRest(const SongElement* e) { return kv1::IsRest(e->glyph); }
 
 // Lengths are 16-bit: a note of 0 ticks starts with 65535.
 std::uint16_t LessOne(std::int16_t ticks) { return static_cast<std::uint16_t>(ticks - 1); }
@@ -94,8 +92,7 @@ void TieAndTriplet(PlayState& s) {
 }
 
 void RedrawBand(float top, float bottom, std::int16_t staff_top) {
-  ClearRect(0, top, 639, bottom);
-  DrawStaff(0, staff_top);
+  ScreenEmptyStaff(top, bottom, staff_top);
 }
 
 // Redraws the played staves with what comes next, once the marked element
@@ -113,19 +110,19 @@ void ScreenFollow(PlayState& s) {
   if (!s.markSeen) return;
   if (s.turnPending) {
     RedrawBand(0, 154, 55);
-    RenderStaff(static_cast<std::int16_t>(e->page + 1), 1);
+    ScreenStaff(static_cast<std::int16_t>(e->page + 1), 1);
     s.turnPending = false;
     s.markSeen = false;
   }
   if (s.band2Action == kBandThisPage) {
     RedrawBand(158, 294, 195);
-    RenderStaff(e->page, 2);
+    ScreenStaff(e->page, 2);
     s.band2Action = kBandNothing;
     s.markSeen = false;
   }
   if (s.band3Action == kBandThisPage) {
     RedrawBand(298, 434, 335);
-    RenderStaff(e->page, 3);
+    ScreenStaff(e->page, 3);
     s.band3Action = kBandNothing;
     s.markSeen = false;
   }
@@ -142,8 +139,7 @@ void ScreenFollow(PlayState& s) {
 }
 
 void ShowFirstPage() {
-  GfxClearScreen(kGfxClearScreen);
-  ShowPage(1);
+  ScreenShowPage(1);
   CurrentPage = 1;
 }
 

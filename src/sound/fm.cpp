@@ -1,6 +1,6 @@
 #include "sound/fm.h"
 
-#include "pc/ports.h"
+#include "pc/services/ports.h"
 
 namespace {
 

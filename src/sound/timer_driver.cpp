@@ -1,8 +1,8 @@
 #include "sound/timer_driver.h"
 
-#include "pc/cpu.h"
-#include "pc/ports.h"
-#include "shell/startup.h"
+#include "pc/services/cpu.h"
+#include "pc/services/ports.h"
+#include "shell/program_shutdown.h"
 
 TimerDriverState TimerDriver;
 

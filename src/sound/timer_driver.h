@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/interrupts.h"
+#include "pc/services/interrupts.h"
 
 // Driver state, reached directly by the interrupt handlers; zero at load.
 struct TimerDriverState {

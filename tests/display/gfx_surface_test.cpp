@@ -6,12 +6,14 @@
 
 #include "display/scaled.h"
 #include "pc/machine.h"
+#include "shell/shell_reset.h"
 
 namespace {
 
 class GfxSurface : public ::testing::Test {
  protected:
   GfxSurface() : machine_(pc::MachineConfig{}, pc::MachineHost{}) {
+    ResetProgram();
     GfxSetVideoMode(kGfxMode640x480x16);
     ScaleX = 1.0f;
     ScaleY = 1.0f;
@@ -22,6 +24,7 @@ class GfxSurface : public ::testing::Test {
   }
 
   pc::VgaSurface& vga() { return machine_.vga(); }
+  pc::GraphicsState& graphics() { return machine_.graphics(); }
   int Count(std::uint8_t colour) const {
     int n = 0;
     for (int i = 0; i < pc::kScreenWidth * pc::kScreenHeight; ++i)
@@ -115,7 +118,7 @@ TEST_F(GfxSurface, LinesKeepThePositionAndReportClipping) {
   ScaledMoveTo(0, 205);
   ScaledLineTo(640, 205);
   EXPECT_EQ(GfxStatus(), kGfxClipped);
-  EXPECT_EQ(vga().state().x, 640);
+  EXPECT_EQ(graphics().x, 640);
   // The next line starts where the last one ended.
   GfxLineTo(640, 215);
   EXPECT_EQ(GfxStatus(), kGfxNoOutput);
@@ -184,10 +187,10 @@ TEST_F(GfxSurface, ClearRectClearsItsCornersAndPutsTheOriginBack) {
   GfxSetViewport(0, 0, 639, 479);
   GfxMoveTo(10, 435);
   ClearRect(0, 435, 639, 479);
-  EXPECT_EQ(vga().state().x, 10);
-  EXPECT_EQ(vga().state().y, 435);
-  EXPECT_EQ(vga().state().view_x1, 0);
-  EXPECT_EQ(vga().state().view_y2, 479);
+  EXPECT_EQ(graphics().x, 10);
+  EXPECT_EQ(graphics().y, 435);
+  EXPECT_EQ(graphics().view_x1, 0);
+  EXPECT_EQ(graphics().view_y2, 479);
 
   GfxClearScreen(kGfxClearScreen);
   EXPECT_EQ(Count(0), 640 * 480);

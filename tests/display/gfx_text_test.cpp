@@ -27,11 +27,12 @@ class GfxTextTest : public ::testing::Test {
   }
 
   GfxTextTest()
-      : dir_(std::filesystem::temp_directory_path() / ("kivoplay_gfx_text_test_" + std::to_string(::getpid()))),
+      : dir_(std::filesystem::temp_directory_path() /
+             ("kivoplay_gfx_text_test_" + std::to_string(::getpid()))),
         machine(Config(dir_), pc::MachineHost{}) {}
   ~GfxTextTest() override { std::filesystem::remove_all(dir_); }
 
-  pc::VgaSurface::DrawState& state() { return machine.vga().state(); }
+  pc::GraphicsState& state() { return machine.graphics(); }
 
   // The bounding box of the pixels that are not colour 0; false when none.
   bool ink_box(int& x1, int& y1, int& x2, int& y2, std::uint8_t& colour) {

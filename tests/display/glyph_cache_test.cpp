@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "display/glyphs.h"
-#include "display/screen_fixture.h"
-#include "pc/conio.h"
+#include "pc/services/conio.h"
+#include "support/screen_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "display/glyphs.h"
-#include "display/screen_fixture.h"
 #include "display/staff.h"
+#include "support/screen_fixture.h"
 
 namespace {
 

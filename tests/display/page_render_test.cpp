@@ -12,9 +12,9 @@
 #include "display/scaled.h"
 #include "host/png_io.h"
 #include "song/song_file.h"
-#include "song/song_fixture.h"
 #include "song/song_model.h"
 #include "support/golden.h"
+#include "support/song_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "host/key_script.h"
-#include "pc/bios.h"
 #include "pc/machine.h"
+#include "pc/services/bios.h"
 #include "shell/startup.h"
 #include "support/program_run.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_analysis.h"
+#include "support/audio_analysis.h"
 #include "support/program_run.h"
 #include "support/trace_capture.h"
 

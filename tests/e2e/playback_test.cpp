@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_analysis.h"
 #include "host/png_io.h"
 #include "host/sample_clock.h"
+#include "kv1/writer.h"
 #include "sound/pitch_tables.h"
-#include "support/kv1_builder.h"
+#include "support/audio_analysis.h"
 #include "support/program_run.h"
 #include "support/trace_capture.h"
 
@@ -31,9 +31,11 @@ using testing_support::TempDir;
 
 constexpr double kTick = 4096.0;
 
-// Both start pauses ended by a key each, then the song opened with OPEN.
+// Both start pauses ended by a key each, then the song opened with OPEN. The
+// fast timer takes over when the BIOS's count in progress runs out, up to 16
+// fast ticks after start-up set it; a person takes longer to reach PLAY.
 constexpr const char* kOpenFirstSong =
-    "key space\nwait 2\nkey space\nwait 1\nkey alt-f enter enter\nwait 1\n";
+    "key space\nwait 16\nkey space\nwait 1\nkey alt-f enter enter\nwait 1\n";
 constexpr const char* kPlay = "key alt-f down down enter\n";
 
 using testing_support::ReadTrace;
@@ -102,8 +104,13 @@ std::string Describe(const std::vector<Note>& notes) {
   std::string s = std::to_string(notes.size()) + " notes: ";
   for (std::size_t i = 0; i < notes.size() && i < 40; ++i) {
     const Note& n = notes[i];
-    s += "(" + std::to_string(n.low) + "/" + std::to_string(n.high) + " " +
-         std::to_string(n.ticks()) + ") ";
+    s += '(';
+    s += std::to_string(n.low);
+    s += '/';
+    s += std::to_string(n.high);
+    s += ' ';
+    s += std::to_string(n.ticks());
+    s += ") ";
   }
   return s;
 }
@@ -248,6 +255,114 @@ TEST_F(PlaybackTest, NotesTiesAndTripletsSoundForTheirLengthsOnSpeakerAndFm) {
     // The rest inside the tie is passed over: the tie is followed at once.
     EXPECT_LT(notes[2].on - notes[1].off, 2 * kTick);
   }
+}
+
+// The timer tick each note starts on, counted from the first note's tick.
+std::vector<long> StartTicks(const std::vector<Note>& notes, const std::vector<TraceLine>& trace) {
+  unsigned long long grid = 0;
+  for (const TraceLine& l : trace) {
+    if (l.kind == "out" && l.a == 0x20 && l.b == 0x20) {
+      grid = l.t;
+      break;
+    }
+  }
+  const auto tick = static_cast<unsigned long long>(kTick);
+  std::vector<long> ticks;
+  for (const Note& n : notes) {
+    ticks.push_back(static_cast<long>((n.on - grid) / tick) -
+                    static_cast<long>((notes.front().on - grid) / tick));
+  }
+  return ticks;
+}
+
+// The song of a file with only its notes and rests.
+kv1::Song NotesAndRestsOf(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  kv1::Song song;
+  bool head = true;
+  for (char r[kv1::kRecordBytes]; file.read(r, sizeof r);) {
+    std::int16_t w[11];
+    for (int i = 0; i < 11; ++i) {
+      w[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(r[2 * i]) |
+                                       static_cast<std::uint8_t>(r[2 * i + 1]) << 8);
+    }
+    if (head) {
+      head = false;
+      continue;
+    }
+    if (w[0] > 25) break;
+    if (w[4] < 50 || w[4] > 76) continue;
+    song.records.push_back({w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10]});
+  }
+  return song;
+}
+
+TEST_F(PlaybackTest, SymbolsThatSoundNothingTakeNoTicks) {
+  // Four 10-tick notes sound 9 ticks each, one straight after the other,
+  // whatever stands between them.
+  struct Variant {
+    const char* name;
+    std::vector<int> between;  // symbol codes before each later note
+    bool own_staves;           // each note on a staff of its own, opened by clef, key and 77
+  };
+  const Variant variants[] = {
+      {"nothing", {}, false},
+      {"five bar lines", {26, 26, 26, 26, 26}, false},
+      {"accidentals, blanks and the pointer", {81, 82, 83, 4, 98, 99, 77}, false},
+      {"a bar line and a new staff", {26}, true},
+      {"codes that draw nothing", {5, 30, 47, 90, 200}, false},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    kv1::Song song;
+    for (int note = 0; note < 4; ++note) {
+      const int staff = v.own_staves ? note % 3 + 1 : 1;
+      const int page = v.own_staves ? note / 3 + 1 : 1;
+      const int x = v.own_staves ? 100 : 100 + 120 * note;
+      if (note > 0) {
+        // The symbols close the previous staff, or stand before the note.
+        const int prev_staff = v.own_staves ? (note - 1) % 3 + 1 : staff;
+        const int prev_page = v.own_staves ? (note - 1) / 3 + 1 : page;
+        int sx = v.own_staves ? 500 : x - 100;
+        for (const int code : v.between) {
+          song.records.push_back(Element(prev_page, prev_staff, sx, code, 0, 0));
+          sx += 10;
+        }
+      }
+      if (v.own_staves) {
+        song.records.push_back(Element(page, staff, 0, 1, 0, 0));
+        song.records.push_back(Element(page, staff, 38, 14, 0, 0));
+        song.records.push_back(Element(page, staff, 80, 77, 0, 0));
+      }
+      song.records.push_back(Element(page, staff, x, kQuarter, 30 + note, 10));
+    }
+    install("1", {{"SYMBOLS.KV1", song}});
+    run(std::string(kOpenFirstSong) + kPlay + "wait 1000\nkey esc y\n");
+    const auto all = trace();
+    const std::vector<Note> notes = SpeakerNotes(all);
+    ASSERT_EQ(notes.size(), 4u) << Describe(notes);
+    EXPECT_EQ(StartTicks(notes, all), (std::vector<long>{0, 9, 18, 27}));
+  }
+}
+
+TEST_F(PlaybackTest, RainsongsNotesStartOnTheSameTicksWithoutItsOtherSymbols) {
+  const auto source = std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "songs" / "RAINSONG.KV1";
+  std::vector<long> starts[2];
+  for (const int stripped : {0, 1}) {
+    install("1", {});
+    if (stripped) {
+      kv1::WriteBytes(prog() / "RAINSONG.KV1", kv1::SongFileBytes(NotesAndRestsOf(source)));
+    } else {
+      std::filesystem::copy_file(source, prog() / "RAINSONG.KV1");
+    }
+    // The song chooser lists the song first; the whole song lasts about
+    // 41,000 ticks.
+    run(std::string(kOpenFirstSong) + kPlay + "wait 45000\nkey esc y\n");
+    const auto all = trace();
+    starts[stripped] = StartTicks(SpeakerNotes(all), all);
+  }
+  ASSERT_GT(starts[0].size(), 100u);
+  EXPECT_EQ(starts[0], starts[1]);
 }
 
 TEST_F(PlaybackTest, ScoreTurnsAStaffAtATimeDuringTheLongestElements) {
@@ -407,7 +522,9 @@ class SampleSongAudioTest : public PlaybackTest {
       if (l.kind == "out" && l.a == 0x20 && l.b == 0x20) ticks_.push_back(l.t);
     }
     audio_ = audio_test::ReadMono(wav, &rate_);
-    // Every note sounds its stored length less one.
+    // Every note sounds its stored length less one. The song starts when PLAY
+    // is chosen, part of the way into a tick, so its first note, which ends
+    // on the tick its countdown runs out, may sound up to a tick less.
     std::ifstream file(prog() / "MELODY.KV1", std::ios::binary);
     std::vector<long> stored;
     for (char r[kv1::kRecordBytes]; file.read(r, sizeof r);) {
@@ -420,6 +537,11 @@ class SampleSongAudioTest : public PlaybackTest {
     }
     std::vector<long> sounded;
     for (const Note& n : notes_) sounded.push_back(n.ticks());
+    if (!sounded.empty() && !stored.empty()) {
+      EXPECT_GE(stored[0] - sounded[0], 0);
+      EXPECT_LE(stored[0] - sounded[0], 1);
+      sounded[0] = stored[0];
+    }
     EXPECT_EQ(sounded, stored);
   }
   // The timer tick a note started on.
@@ -452,11 +574,15 @@ TEST_F(SampleSongAudioTest, SpeakerNotesStartOnTheirTickAtTheirDivisorsPitch) {
   for (std::size_t i = 0; i < notes_.size(); ++i) {
     const Note& n = notes_[i];
     SCOPED_TRACE("note " + std::to_string(i) + " divisor " + std::to_string(n.low));
-    const unsigned long long tick = tick_of(n);
-    EXPECT_LT(sample_of(n.on) - sample_of(tick), 1.0);
-    // The tone starts high: its first fall comes half a period after its
-    // tick, wherever the previous note left the speaker.
-    const double fall = sample_of(tick + (n.low + 1) / 2);
+    // After the first, every note starts on its tick, once the note-off
+    // before it, the symbols passed over and its own port writes have taken
+    // their few microseconds.
+    if (i > 0) {
+      EXPECT_LT(sample_of(n.on) - sample_of(tick_of(n)), 2.0);
+    }
+    // The tone starts high: its first fall comes half a period after the
+    // gate opens, wherever the previous note left the speaker.
+    const double fall = sample_of(n.on + (n.low + 1) / 2);
     const auto mean = [&](std::size_t from, std::size_t to) {
       double sum = 0;
       for (std::size_t k = from; k <= to; ++k) sum += audio_[k];
@@ -492,7 +618,9 @@ TEST_F(SampleSongAudioTest, FmNotesStartOnTheirTickAtTheirFnumberAndBlockPitch) 
     SCOPED_TRACE("note " + std::to_string(i));
     // The key-on write follows its tick by the status reads of three
     // FmWrite calls: the last note's key-off, then this note's two registers.
-    EXPECT_LT(sample_of(n.on) - sample_of(tick_of(n)), 6.0);
+    if (i > 0) {
+      EXPECT_LT(sample_of(n.on) - sample_of(tick_of(n)), 6.0);
+    }
     const unsigned fnum = n.low | ((n.high & 3u) << 8);
     const unsigned block = (n.high >> 2) & 7u;
     const double expected_hz = fnum * 49716.0 / std::pow(2.0, 20 - block);

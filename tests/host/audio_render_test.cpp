@@ -1,6 +1,5 @@
 // The machine's sound rendered to WAV and measured from the audio itself.
 
-#include <adplug/nemuopl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,16 +7,19 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/audio_analysis.h"
 #include "host/audio_output.h"
+#include "host/opl_chip.h"
+#include "host/opl_renderer.h"
 #include "host/sample_clock.h"
-#include "pc/cpu.h"
 #include "pc/machine.h"
-#include "pc/ports.h"
+#include "pc/services/cpu.h"
+#include "pc/services/ports.h"
+#include "shell/shell_reset.h"
 #include "sound/fm.h"
 #include "sound/note_output.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
+#include "support/audio_analysis.h"
 
 namespace {
 
@@ -41,15 +43,41 @@ void WaitCountdown() {
   while (static_cast<std::int16_t>(TimerGetCountdown()) > 0) pc::Halt();
 }
 
-// Plays the elements as the playback engine does and writes the audio to path.
+struct OplWrite {
+  pc::Cycles t = 0;
+  std::uint8_t reg = 0;
+  std::uint8_t value = 0;
+};
+
+// Passes the machine's sound on and keeps the OPL2 writes with their times.
+class OplWriteLog final : public pc::SoundEventSink {
+ public:
+  explicit OplWriteLog(pc::SoundEventSink& next) : next_(next) {}
+  void speaker_changed(pc::Cycles t, const pc::SpeakerState& s) override {
+    next_.speaker_changed(t, s);
+  }
+  void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
+    writes.push_back({t, reg, value});
+    next_.opl_write(t, reg, value);
+  }
+  std::vector<OplWrite> writes;
+
+ private:
+  pc::SoundEventSink& next_;
+};
+
+// Plays the elements as the playback engine does and writes the audio to
+// path; the OPL2 writes go to fm_writes.
 std::vector<Played> RenderSong(std::int16_t device, const std::vector<Element>& song,
-                               const std::filesystem::path& path) {
+                               const std::filesystem::path& path,
+                               std::vector<OplWrite>* fm_writes = nullptr) {
   std::vector<Played> played;
   std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path);
+  OplWriteLog log(*out);
   pc::MachineHost host;
-  host.sound = out.get();
+  host.sound = &log;
   pc::Machine machine(pc::MachineConfig{}, host);
-  TimerDriver = TimerDriverState{};
+  ResetProgram();
   FillPitchTables();
   TimerInstall();
   OutputDevice = device;
@@ -73,28 +101,38 @@ std::vector<Played> RenderSong(std::int16_t device, const std::vector<Element>& 
   out->finish(machine.clock().now() + pc::kPitInputHz / 10);
   OutputDevice = 0;
   TimerDriver = TimerDriverState{};
+  if (fm_writes != nullptr) *fm_writes = log.writes;
   return played;
 }
 
 constexpr float kRiseLevel = 20.0f / 32768.0f;
 
-// Chip samples from a key-on until the output first reaches kRiseLevel, on a
-// chip loaded with the program's instrument.
-int ChipRiseSamples(unsigned fnum_low, unsigned key_block) {
-  CNemuopl chip(49716);
-  chip.init();
-  const int instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
-                               {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
-  for (const auto& r : instrument) chip.write(r[0], r[1]);
-  std::vector<short> buffer(2 * 4000);
-  chip.update(buffer.data(), 100);
-  chip.write(0xA0, static_cast<int>(fnum_low));
-  chip.write(0xB0, static_cast<int>(key_block));
-  chip.update(buffer.data(), 4000);
-  for (int i = 0; i < 4000; ++i) {
-    if (std::abs(buffer[static_cast<std::size_t>(2 * i)]) >= kRiseLevel * 32768.0f) return i;
+// The chip run directly at its own rate, each write applied before the chip
+// sample its time falls in.
+std::vector<float> ChipReference(const std::vector<OplWrite>& writes, std::size_t samples) {
+  host::OplChip chip;
+  std::vector<float> out(samples);
+  std::size_t done = 0;
+  for (const OplWrite& w : writes) {
+    const auto at = static_cast<std::size_t>(host::SampleAt(w.t, host::OplChip::kRateHz));
+    if (at > done) {
+      chip.generate(out.data() + done, at - done);
+      done = at;
+    }
+    chip.write(w.reg, w.value);
   }
-  return -1;
+  chip.generate(out.data() + done, samples - done);
+  return out;
+}
+
+// Where |x| first reaches level at or after from, between samples.
+double RiseAt(const std::vector<float>& x, std::size_t from, float level) {
+  for (std::size_t i = std::max<std::size_t>(from, 1); i < x.size(); ++i) {
+    const float a = std::abs(x[i - 1]);
+    const float b = std::abs(x[i]);
+    if (a < level && b >= level) return static_cast<double>(i - 1) + (level - a) / (b - a);
+  }
+  return -1.0;
 }
 
 double SampleOf(pc::Cycles t) {
@@ -119,10 +157,13 @@ TEST(AudioRender, SpeakerNotesStartOnTheirSampleAtTheirDivisorsPitch) {
     if (p.element.pitch == 0) continue;
     const double expected_onset = SampleOf(p.start);
     // The gate opens with channel 2's output high: a rise to the full swing
-    // of 0.5, crossing half of it on the sample of the event.
+    // of 0.5, half done at the gate's write, which follows the start of the
+    // note by the note-on's first port accesses (under a sample). The first
+    // sample past half the swing comes within a sample after that.
     auto i = static_cast<std::size_t>(expected_onset) - 20;
     while (i < audio.size() && audio[i] < 0.25f) ++i;
-    EXPECT_NEAR(static_cast<double>(i), expected_onset, 1.0) << "pitch " << p.element.pitch;
+    EXPECT_GE(static_cast<double>(i), expected_onset) << "pitch " << p.element.pitch;
+    EXPECT_LT(static_cast<double>(i), expected_onset + 2.0) << "pitch " << p.element.pitch;
 
     const double divisor = PitDivisorTable[p.element.pitch];
     const double expected_hz = 1193180.0 / divisor;
@@ -142,11 +183,13 @@ TEST(AudioRender, SpeakerNotesStartOnTheirSampleAtTheirDivisorsPitch) {
 
 TEST(AudioRender, FmNotesSoundAtTheirFnumberAndBlockPitch) {
   const auto path = TempWav("fm");
-  const std::vector<Played> played = RenderSong(2, kSampleSong, path);
+  std::vector<OplWrite> writes;
+  const std::vector<Played> played = RenderSong(2, kSampleSong, path, &writes);
   int rate = 0;
   const std::vector<float> audio = audio_test::ReadMono(path, &rate);
   std::filesystem::remove(path);
   ASSERT_EQ(rate, 48000);
+  const std::vector<float> chip = ChipReference(writes, audio.size() * 49716 / 48000);
   for (const Played& p : played) {
     if (p.element.pitch == 0) continue;
     const unsigned key_block = FmKeyBlockTable[p.element.pitch];
@@ -155,20 +198,48 @@ TEST(AudioRender, FmNotesSoundAtTheirFnumberAndBlockPitch) {
     const double expected_hz = fnum * 49716.0 / std::pow(2.0, 20 - block);
     const double onset = SampleOf(p.start);
 
-    // The chip's own rise after a key-on, from a chip run directly.
-    const double rise =
-        ChipRiseSamples(FmFnumLowTable[p.element.pitch], key_block) * host::kOutputRateHz / 49716.0;
-    auto i = static_cast<std::size_t>(onset) - 5;
-    while (i < audio.size() && std::abs(audio[i]) < kRiseLevel) ++i;
-    // The chip's envelope runs on a clock of its own, so against a fresh
-    // chip its rise may come a few samples either way.
-    EXPECT_NEAR(static_cast<double>(i), onset + rise, 4.0) << "pitch " << p.element.pitch;
+    // The note rises as the chip run on its own has it: the renderer adds
+    // no time of its own to the chip's response (the 16-bit file rounds the
+    // smallest levels, so the rise is taken a little above them).
+    const double heard = RiseAt(audio, static_cast<std::size_t>(onset) - 5, kRiseLevel) / 48000.0;
+    const double chip_rise =
+        RiseAt(chip, static_cast<std::size_t>(onset * 49716.0 / 48000.0) - 5, kRiseLevel) / 49716.0;
+    EXPECT_NEAR(heard * 49716.0, chip_rise * 49716.0, 0.25) << "pitch " << p.element.pitch;
 
     const auto begin = static_cast<std::size_t>(onset + 0.02 * rate);
     const auto end = static_cast<std::size_t>(SampleOf(p.end) - 0.005 * rate);
     const double hz = audio_test::MeasureHz(audio, begin, end, expected_hz, rate);
     EXPECT_NEAR(audio_test::Cents(hz, expected_hz), 0.0, 3.0) << "pitch " << p.element.pitch;
   }
+}
+
+TEST(AudioRender, FmRestsTheCoreInSilenceAndSoundsTheSame) {
+  const auto path = TempWav("fm_rest");
+  std::vector<OplWrite> writes;
+  RenderSong(2, kSampleSong, path, &writes);
+  std::filesystem::remove(path);
+  ASSERT_FALSE(writes.empty());
+  // The program's own writes: its FM start-up, notes and long rests.
+  host::OplRenderer resting(host::kOutputRateHz, true);
+  host::OplRenderer running(host::kOutputRateHz, false);
+  for (const OplWrite& w : writes) {
+    resting.write(w.t, w.reg, w.value);
+    running.write(w.t, w.reg, w.value);
+  }
+  const std::int64_t end = host::SampleAt(writes.back().t + pc::kPitInputHz, host::kOutputRateHz);
+  std::vector<float> a(1000);
+  std::vector<float> b(1000);
+  std::int64_t differing = 0;
+  for (std::int64_t at = 0; at < end; at += 1000) {
+    resting.render(at + 1000, a.data());
+    running.render(at + 1000, b.data());
+    for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+  // The chip rested through most of the rests.
+  const auto chip_samples = static_cast<std::uint64_t>(host::SampleAt(writes.back().t, 49716));
+  EXPECT_GT(resting.rested_chip_samples(), chip_samples / 2);
+  EXPECT_EQ(running.rested_chip_samples(), 0u);
 }
 
 TEST(AudioRender, HighSpeakerToneIsBandLimited) {

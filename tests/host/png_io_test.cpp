@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/vga_surface.h"
+#include "pc/devices/vga_surface.h"
 
 namespace {
 

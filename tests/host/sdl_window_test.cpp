@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "pc/vga_surface.h"
+#include "pc/devices/vga_surface.h"
 #include "support/x11_probe.h"
 #include "support/xvfb.h"
 

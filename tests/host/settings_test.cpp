@@ -32,6 +32,8 @@ TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
   EXPECT_EQ(headless.dos_minor, 22);
   EXPECT_FALSE(headless.far_heap_bytes);
   EXPECT_EQ(headless.scale, host::WindowScale::kInteger);
+  EXPECT_EQ(headless.virtual_printer.paper, host::PaperSize::kLetter);
+  EXPECT_EQ(headless.virtual_printer.pin_pitch, host::PinPitch::kBand);
 }
 
 TEST(Settings, TheDisplayIsProbedOnlyWhenTheVideoIsNotSet) {
@@ -56,7 +58,9 @@ TEST(Settings, ReadsGoodValues) {
                                                          {"KIVOPLAY_DOS", "2.11"},
                                                          {"KIVOPLAY_FAR_HEAP", "65536"},
                                                          {"KIVOPLAY_DRIVE_D", "/tmp"},
-                                                         {"KIVOPLAY_SCALE", "fit"}}),
+                                                         {"KIVOPLAY_SCALE", "fit"},
+                                                         {"KIVOPLAY_PAPER", "a4"},
+                                                         {"KIVOPLAY_PIN_PITCH", "72"}}),
                                                   [] { return true; }));
   EXPECT_EQ(s.video, host::VideoKind::kHeadless);
   EXPECT_EQ(s.clock, pc::ClockMode::kReal);
@@ -70,6 +74,44 @@ TEST(Settings, ReadsGoodValues) {
   ASSERT_TRUE(s.drives[3]);
   EXPECT_EQ(*s.drives[3], "/tmp");
   EXPECT_EQ(s.scale, host::WindowScale::kFit);
+  EXPECT_EQ(s.virtual_printer.paper, host::PaperSize::kA4);
+  EXPECT_EQ(s.virtual_printer.pin_pitch, host::PinPitch::kInch72);
+}
+
+TEST(Settings, ReadsEachMidiDestination) {
+  struct Row {
+    const char* value;  // null: not set
+    host::MidiKind kind;
+    const char* soundfont;
+    const char* client;
+    const char* port;
+    const char* smf;
+  };
+  const Row rows[] = {
+      {nullptr, host::MidiKind::kSynth, "", "", "", ""},
+      {"synth", host::MidiKind::kSynth, "", "", "", ""},
+      {"synth:/opt/sf/piano.sf2", host::MidiKind::kSynth, "/opt/sf/piano.sf2", "", "", ""},
+      {"alsa:14:0", host::MidiKind::kAlsa, "", "14", "0", ""},
+      {"alsa:USB Keyboard:USB Keyboard MIDI 1", host::MidiKind::kAlsa, "", "USB Keyboard",
+       "USB Keyboard MIDI 1", ""},
+      // The port follows the last colon; a client name may hold one.
+      {"alsa:Synth: A:1", host::MidiKind::kAlsa, "", "Synth: A", "1", ""},
+      {"smf:out/song.mid", host::MidiKind::kSmf, "", "", "", "out/song.mid"},
+      {"none", host::MidiKind::kNone, "", "", "", ""},
+  };
+  for (const Row& row : rows) {
+    std::map<std::string, std::string> env;
+    if (row.value != nullptr) env["KIVOPLAY_MIDI"] = row.value;
+    const std::string name = row.value != nullptr ? row.value : "(not set)";
+    const auto read = host::ReadSettings(EnvOf(env), [] { return false; });
+    const auto* s = std::get_if<host::Settings>(&read);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(s->midi.kind, row.kind) << name;
+    EXPECT_EQ(s->midi.soundfont, row.soundfont) << name;
+    EXPECT_EQ(s->midi.alsa_client, row.client) << name;
+    EXPECT_EQ(s->midi.alsa_port, row.port) << name;
+    EXPECT_EQ(s->midi.smf_file, row.smf) << name;
+  }
 }
 
 TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
@@ -87,10 +129,30 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_DRIVE_C", "/no/such/dir"},
       {"KIVOPLAY_COM1", "serial"},
       {"KIVOPLAY_LPT1", "paper"},
+      {"KIVOPLAY_LPT1", "escp:"},
+      {"KIVOPLAY_LPT1", "pdf:"},
+      {"KIVOPLAY_LPT1", "lp:"},
+      {"KIVOPLAY_LPT1", "lpt"},
+      {"KIVOPLAY_LPT1", "lp:two words"},
+      {"KIVOPLAY_LPT1", "lp:a/b"},
+      {"KIVOPLAY_LPT1", "escp:/no/such/dir/out.prn"},
+      {"KIVOPLAY_LPT1", "pdf:/no/such/dir/out.pdf"},
+      {"KIVOPLAY_LPT1", "escp:/tmp"},
+      {"KIVOPLAY_LPT1", "pdf:/proc/self/out.pdf"},
       {"KIVOPLAY_MIDI", "alsa"},
+      {"KIVOPLAY_MIDI", "alsa:14"},
+      {"KIVOPLAY_MIDI", "alsa::0"},
+      {"KIVOPLAY_MIDI", "alsa:14:"},
+      {"KIVOPLAY_MIDI", "synth:"},
+      {"KIVOPLAY_MIDI", "smf:"},
+      {"KIVOPLAY_MIDI", "fluidsynth"},
       {"KIVOPLAY_KEYS", ""},
       {"KIVOPLAY_SCALE", "stretch"},
       {"KIVOPLAY_SCALE", "2"},
+      {"KIVOPLAY_PAPER", "legal"},
+      {"KIVOPLAY_PAPER", "A4"},
+      {"KIVOPLAY_PIN_PITCH", "1/72"},
+      {"KIVOPLAY_PIN_PITCH", ""},
   };
   for (const auto& [name, value] : bad) {
     const auto result = host::ReadSettings(EnvOf({{name, value}}), [] { return false; });
@@ -99,6 +161,35 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
     EXPECT_NE(error->message.find(name), std::string::npos) << error->message;
     EXPECT_EQ(error->message.find('\n'), std::string::npos) << error->message;
   }
+}
+
+TEST(Settings, ReadsEveryPrinterDestination) {
+  struct Case {
+    const char* value;
+    host::PrinterKind kind;
+    const char* path;
+    const char* queue;
+  };
+  const Case cases[] = {
+      {"none", host::PrinterKind::kNone, "", ""},
+      {"escp:/tmp/kivoplay-out.prn", host::PrinterKind::kEscp, "/tmp/kivoplay-out.prn", ""},
+      {"escp:/dev/null", host::PrinterKind::kEscp, "/dev/null", ""},
+      {"escp:relative.prn", host::PrinterKind::kEscp, "relative.prn", ""},
+      {"pdf:/tmp/score.pdf", host::PrinterKind::kPdf, "/tmp/score.pdf", ""},
+      {"lp", host::PrinterKind::kCups, "", ""},
+      {"lp:Office_Laser-2", host::PrinterKind::kCups, "", "Office_Laser-2"},
+  };
+  for (const Case& c : cases) {
+    const auto result =
+        host::ReadSettings(EnvOf({{"KIVOPLAY_LPT1", c.value}}), [] { return false; });
+    const auto* s = std::get_if<host::Settings>(&result);
+    ASSERT_NE(s, nullptr) << c.value << ": " << std::get<host::SettingsError>(result).message;
+    EXPECT_EQ(s->lpt1.kind, c.kind) << c.value;
+    EXPECT_EQ(s->lpt1.path, c.path) << c.value;
+    EXPECT_EQ(s->lpt1.queue, c.queue) << c.value;
+  }
+  const auto unset = std::get<host::Settings>(host::ReadSettings(EnvOf({}), [] { return false; }));
+  EXPECT_EQ(unset.lpt1.kind, host::PrinterKind::kNone);
 }
 
 }  // namespace

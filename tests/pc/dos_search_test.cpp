@@ -1,11 +1,11 @@
-#include "pc/dos_search.h"
+#include "pc/services/dos_search.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,8 +19,8 @@ TEST(DosSearch, PatternsMatchLikeDos) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.kv1", "SONG.KV1", true},    {"*.KV1", "A.KV1", true},     {"*.kv1", "SONG.KV2", false},
-      {"*.kv1", "SONG", false},       {"*.kv1", "KV1", false},      {"S?NG.*", "SONG.TXT", true},
+      {"*.kv1", "SONG.KV1", true},      {"*.KV1", "A.KV1", true},      {"*.kv1", "SONG.KV2", false},
+      {"*.kv1", "SONG", false},         {"*.kv1", "KV1", false},       {"S?NG.*", "SONG.TXT", true},
       {"S*.KV1", "SONGBOOK.KV1", true}, {"S*.KV1", "TUNE.KV1", false}, {"*.*", "README", true},
       {"*.kv1", "LONGNA~1.KV1", true},
   };
@@ -35,8 +35,8 @@ TEST(DosSearch, FindsNormalFilesOfTheCurrentDirectoryOnly) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "FOLDER.KV1");
   std::filesystem::create_directories(dir / "SUB");
-  for (const char* name : {"song.kv1", "B.KV1", "Other Song.kv1", ".hidden.kv1", "notes.txt",
-                           "SUB/INNER.KV1"}) {
+  for (const char* name :
+       {"song.kv1", "B.KV1", "Other Song.kv1", ".hidden.kv1", "notes.txt", "SUB/INNER.KV1"}) {
     std::ofstream(dir / name) << "x";
   }
   pc::MachineConfig cfg;

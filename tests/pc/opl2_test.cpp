@@ -1,4 +1,4 @@
-#include "pc/opl2.h"
+#include "pc/devices/opl2.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/ports.h"
+#include "pc/services/ports.h"
 #include "sound/fm.h"
 #include "support/trace_capture.h"
 

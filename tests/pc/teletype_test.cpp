@@ -1,4 +1,4 @@
-#include "pc/teletype.h"
+#include "pc/devices/teletype.h"
 
 #include <gtest/gtest.h>
 

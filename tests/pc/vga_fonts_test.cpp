@@ -1,4 +1,4 @@
-#include "pc/vga_fonts.h"
+#include "pc/devices/vga_fonts.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,7 +145,8 @@ TEST_F(VgaFontsTest, RegisteringAgainAddsFontsAndUnregisteringDropsThem) {
 }
 
 TEST(VgaFontsFiles, MissingJunkAndOutlineFontFilesRegisterNothing) {
-  const auto dir = std::filesystem::temp_directory_path() / ("kivoplay_vga_fonts_test_" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kivoplay_vga_fonts_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "junk.fon", std::ios::binary) << "MZ this is not a font file at all";
   std::vector<std::uint8_t> truncated = ReadFile(kFontFile);

@@ -1,4 +1,4 @@
-#include "pc/vga_raster.h"
+#include "pc/devices/vga_raster.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "pc/vga_ellipse.h"
-#include "pc/vga_flood_fill.h"
-#include "pc/vga_image.h"
+#include "pc/devices/vga_ellipse.h"
+#include "pc/devices/vga_flood_fill.h"
+#include "pc/devices/vga_image.h"
 
 namespace {
 

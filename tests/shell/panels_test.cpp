@@ -6,13 +6,15 @@
 
 #include "display/glyph_cache.h"
 #include "display/glyphs.h"
-#include "display/screen_fixture.h"
-#include "pc/conio.h"
+#include "display/menu_pointer.h"
+#include "pc/services/conio.h"
+#include "pc/services/far_heap.h"
 #include "shell/boxes.h"
 #include "shell/features_menu.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
 #include "shell/startup.h"
+#include "support/screen_fixture.h"
 
 namespace {
 

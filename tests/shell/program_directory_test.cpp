@@ -12,10 +12,8 @@ TEST(FindProgramDirectory, CutsTheFileNameAndFindsTheDrive) {
     const char* directory;
     std::int16_t drive;
   } cases[] = {
-      {"C:\\KIVO\\KIVOPLAY.EXE", "C:\\KIVO", 3},
-      {"C:\\KIVOPLAY.EXE", "C:", 3},
-      {"d:\\a\\b\\kivoplay", "d:\\a\\b", 4},
-      {"KIVOPLAY.EXE", "", 0},
+      {"C:\\KIVO\\KIVOPLAY.EXE", "C:\\KIVO", 3}, {"C:\\KIVOPLAY.EXE", "C:", 3},
+      {"d:\\a\\b\\kivoplay", "d:\\a\\b", 4},     {"KIVOPLAY.EXE", "", 0},
       {"\\KIVO\\KIVOPLAY.EXE", "\\KIVO", 0},
   };
   for (const auto& c : cases) {

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "display/gfx_surface.h"
+#include "display/menu_pointer.h"
 #include "display/page_render.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
-#include "pc/dos.h"
+#include "pc/services/conio.h"
+#include "pc/services/dos.h"
 #include "song/song_file.h"
-#include "song/song_fixture.h"
+#include "support/song_fixture.h"
 
 namespace {
 

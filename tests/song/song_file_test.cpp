@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/conio.h"
-#include "song/song_fixture.h"
+#include "pc/services/conio.h"
 #include "song/song_model.h"
+#include "support/song_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "song/song_fixture.h"
+#include "support/song_fixture.h"
 
 namespace {
 

@@ -15,14 +15,15 @@
 #include "display/glyphs.h"
 #include "display/page_render.h"
 #include "display/scaled.h"
-#include "pc/conio.h"
-#include "pc/far_heap.h"
 #include "pc/machine.h"
-#include "song/song_fixture.h"
+#include "pc/services/conio.h"
+#include "pc/services/far_heap.h"
+#include "shell/shell_reset.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
+#include "support/song_fixture.h"
 
 namespace {
 
@@ -71,14 +72,9 @@ class KeyWhen final : public pc::InputSource {
 class SongPlayTest : public ::testing::Test {
  protected:
   SongPlayTest() : machine_(Config(), Host()) {
-    SongHead = nullptr;
-    SongScratch = nullptr;
-    CurrentPage = 1;
-    FixedPageFlag = 0;
+    ResetProgram();
     std::strcpy(SongPath, "TEST.KV1");
-    LyricsClear();
     song_testing::PrepareProgramScreen();
-    TimerDriver = TimerDriverState{};
     FillPitchTables();
     TimerInstall();
     // The new rate starts when the BIOS's last long count has run out.

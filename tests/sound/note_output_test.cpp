@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "shell/shell_reset.h"
 #include "sound/fm.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
@@ -22,7 +23,7 @@ std::vector<std::string> Events(const TraceLines& trace, const std::string& keyw
 class NoteOutputTest : public ::testing::Test {
  protected:
   NoteOutputTest() : machine_(pc::MachineConfig{}, Host()) {
-    TimerDriver = TimerDriverState{};
+    ResetProgram();
     FillPitchTables();
   }
   ~NoteOutputTest() override { OutputDevice = 0; }

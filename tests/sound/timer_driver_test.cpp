@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/cpu.h"
-#include "pc/interrupts.h"
 #include "pc/machine.h"
+#include "pc/services/cpu.h"
+#include "pc/services/interrupts.h"
+#include "shell/shell_reset.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::vector<std::string> Events(const TraceLines& trace) {
 
 class TimerDriverTest : public ::testing::Test {
  protected:
-  TimerDriverTest() : machine_(pc::MachineConfig{}, Host()) { TimerDriver = TimerDriverState{}; }
+  TimerDriverTest() : machine_(pc::MachineConfig{}, Host()) { ResetProgram(); }
 
   pc::MachineHost Host() {
     pc::MachineHost host;

@@ -1,7 +1,8 @@
 #pragma once
 // Screens compared with the reference images under tests/golden. On a
-// mismatch the actual image is written beside the reference as
-// NAME.actual.png; KIVOPLAY_UPDATE_GOLDEN=1 rewrites the references.
+// mismatch the actual image is written into the build tree at the
+// reference's relative path (BUILD/tests/golden/NAME.png);
+// KIVOPLAY_UPDATE_GOLDEN=1 rewrites the references.
 
 #include <string>
 

@@ -95,7 +95,8 @@ Xvfb::Xvfb() {
     stop();
     return;
   }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  display_.assign(1, ':');
+  display_ += number.substr(0, number.find('\n'));
   setenv("DISPLAY", display_.c_str(), 1);
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// The MIDI destination KIVOPLAY_MIDI names, opened at start.
+
+#include <memory>
+
+#include "host/audio_output.h"
+#include "host/midi_output.h"
+#include "host/settings.h"
+
+namespace host {
+
+struct MidiDestination {
+  // A sequencer port or a file, which the run closes at its end.
+  std::unique_ptr<MidiOutput> output;
+  // Where the machine sends its MIDI bytes; null: nowhere.
+  pc::MidiSink* sink = nullptr;
+  bool mpu401_present = true;
+};
+
+// The synthesizer plays into audio, beside the speaker and FM; with no audio
+// output its soundfont is only checked. Throws std::runtime_error with one
+// line when the destination cannot be used.
+MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* audio);
+
+}  // namespace host

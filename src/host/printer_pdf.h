@@ -1,0 +1,20 @@
+#pragma once
+// The virtual 9-pin printer on LPT1 whose paper is a PDF file.
+
+#include <filesystem>
+#include <memory>
+
+#include "host/virtual_printer_options.h"
+#include "pc/host_interfaces.h"
+
+namespace host {
+
+// Every print job of the run adds its sheets to the file at path. A job ends
+// when a form feed is followed by two seconds without a byte, and when the
+// run ends; the whole document is then written anew beside the file and
+// renamed over it, so the file is always a complete PDF. Always ready.
+// Null when path names a directory or lies in one that cannot be written.
+std::unique_ptr<pc::PrinterPort> OpenPdfPrinter(const std::filesystem::path& path,
+                                                const VirtualPrinterOptions& options);
+
+}  // namespace host

@@ -1,0 +1,24 @@
+#include "host/printer_port.h"
+
+#include "host/printer_cups.h"
+#include "host/printer_escp.h"
+#include "host/printer_pdf.h"
+
+namespace host {
+
+std::unique_ptr<pc::PrinterPort> OpenPrinter(const PrinterSetting& setting,
+                                             const VirtualPrinterOptions& options) {
+  switch (setting.kind) {
+    case PrinterKind::kEscp:
+      return std::make_unique<EscpPrinter>(setting.path);
+    case PrinterKind::kPdf:
+      return OpenPdfPrinter(setting.path, options);
+    case PrinterKind::kCups:
+      return OpenCupsPrinter(setting.queue, options);
+    case PrinterKind::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,83 @@
+// The MIDI destinations as a user chooses them: refused at start with one
+// line, and a MIDI file left whole however the program ends.
+#include <gtest/gtest.h>
+#include <smf.h>
+
+#include <fstream>
+
+#include "support/program_run.h"
+
+namespace {
+
+using testing_support::ProgramOptions;
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+
+constexpr const char* kSkipPauses = "key space\nwait 2\nkey space\nwait 1\n";
+
+TEST(MidiDestination, AnUnusableDestinationIsRefusedWithOneLineAndStatus2) {
+  TempDir dir;
+  const auto text_file = dir.path() / "notes.txt";
+  std::ofstream(text_file) << "not a soundfont\n";
+  struct Row {
+    std::string midi;
+    std::string audio;
+    std::string says;
+  };
+  const Row rows[] = {
+      {"synth:" + (dir.path() / "missing.sf2").string(), "none", "does not exist"},
+      {"synth:" + text_file.string(), "none", "is not a soundfont"},
+      // With a sound output the soundfont is loaded, not only looked at.
+      {"synth:" + text_file.string(), "wav:" + (dir.path() / "out.wav").string(),
+       "is not a soundfont"},
+      {"smf:" + (dir.path() / "no" / "song.mid").string(), "none", "cannot write the MIDI file"},
+      {"smf:" + (text_file / "song.mid").string(), "none", "cannot write the MIDI file"},
+      // Refused whether or not the machine has a sequencer.
+      {"alsa:KivoPlay no such client:0", "none", "ALSA"},
+  };
+  for (const Row& row : rows) {
+    ProgramOptions options;
+    options.working_directory = dir.path();
+    options.env = {{"KIVOPLAY_MIDI", row.midi}, {"KIVOPLAY_AUDIO", row.audio}};
+    const ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.exit_code, 2) << row.midi;
+    EXPECT_EQ(run.err.find("kivoplay: KIVOPLAY_MIDI=" + row.midi + ": "), 0u) << run.err;
+    EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.out, "") << row.midi;
+  }
+}
+
+TEST(MidiDestination, TheMidiFileIsWholeHoweverTheProgramEnds) {
+  TempDir dir;
+  struct Row {
+    const char* how;
+    std::string script;
+    int interrupt_after_ms;
+  };
+  const Row rows[] = {
+      {"quit", std::string(kSkipPauses) + "key esc\nwait 1\nkey y\n", 0},
+      {"ctrl-break", std::string(kSkipPauses) + "break\n", 0},
+      {"window closed", std::string(kSkipPauses) + "close\n", 0},
+      {"ctrl-c", std::string(kSkipPauses) + "wait 4000000000\n", 300},
+  };
+  for (const Row& row : rows) {
+    const auto path = dir.path() / (std::string(row.how) + ".mid");
+    ProgramOptions options;
+    options.working_directory = dir.path();
+    options.script = row.script;
+    options.interrupt_after_ms = row.interrupt_after_ms;
+    options.env = {{"KIVOPLAY_MIDI", "smf:" + path.string()}};
+    const ProgramRun run = RunProgram(options);
+    EXPECT_EQ(run.exit_code, 0) << row.how << ": " << run.err;
+    smf_t* smf = smf_load(path.c_str());
+    ASSERT_NE(smf, nullptr) << row.how;
+    EXPECT_EQ(smf->ppqn, 5000) << row.how;
+    // The track ends when the run did, after the start pauses.
+    EXPECT_GT(smf_get_length_seconds(smf), 0.0) << row.how;
+    smf_delete(smf);
+  }
+}
+
+}  // namespace
