@@ -8,7 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include "host/alsa_messages.h"
 #include "host/audio_output.h"
+#include "host/command_line.h"
 #include "host/headless_video.h"
 #include "host/key_script.h"
 #include "host/midi_destination.h"
@@ -57,6 +59,9 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const MidiDestination& midi
 }  // namespace
 
 int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
+  const CommandLine command = ReadCommandLine(argc, argv);
+  if (command.request != CommandLineRequest::kRun) return AnswerCommandLine(command);
+
   const Environment env = ProcessEnvironment();
   auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
@@ -79,7 +84,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   HeadlessVideo headless;
   if (settings.video == VideoKind::kWindow) {
     std::string error;
-    window = SdlWindow::Open(error);
+    window = SdlWindow::Open(error, settings.scale);
     if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
   }
 
@@ -93,7 +98,12 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
   } else if (settings.audio == AudioKind::kSdl) {
+    SilenceAlsaLibraryMessages();
     owned_audio = OpenSdlAudio();
+    const std::string silent = owned_audio->silent_reason();
+    if (!silent.empty()) {
+      std::fprintf(stderr, "kivoplay: no sound device (%s): songs play silently\n", silent.c_str());
+    }
   }
   AudioOutput* const audio = audio_output != nullptr ? audio_output : owned_audio.get();
 

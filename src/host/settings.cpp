@@ -274,6 +274,14 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
     }
     s.far_heap_bytes = bytes;
   }
+
+  if (const auto scale = env("KIVOPLAY_SCALE")) {
+    const Choices<WindowScale> kinds = {{"integer", WindowScale::kInteger},
+                                        {"fit", WindowScale::kFit}};
+    const auto k = Pick(kinds, *scale);
+    if (!k) return Refuse("KIVOPLAY_SCALE", *scale, JoinNames(kinds));
+    s.scale = *k;
+  }
   return s;
 }
 

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "host/virtual_printer_options.h"
+#include "host/window_scale.h"
 #include "pc/machine_config.h"
 
 namespace host {
@@ -57,6 +58,7 @@ struct Settings {
   std::uint8_t dos_major = 6;
   std::uint8_t dos_minor = 22;
   std::optional<std::uint64_t> far_heap_bytes;
+  WindowScale scale = WindowScale::kInteger;
 };
 
 // One line naming the variable and the values it takes.

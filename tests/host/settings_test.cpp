@@ -31,6 +31,7 @@ TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
   EXPECT_EQ(headless.dos_major, 6);
   EXPECT_EQ(headless.dos_minor, 22);
   EXPECT_FALSE(headless.far_heap_bytes);
+  EXPECT_EQ(headless.scale, host::WindowScale::kInteger);
   EXPECT_EQ(headless.virtual_printer.paper, host::PaperSize::kLetter);
   EXPECT_EQ(headless.virtual_printer.pin_pitch, host::PinPitch::kBand);
 }
@@ -57,6 +58,7 @@ TEST(Settings, ReadsGoodValues) {
                                                          {"KIVOPLAY_DOS", "2.11"},
                                                          {"KIVOPLAY_FAR_HEAP", "65536"},
                                                          {"KIVOPLAY_DRIVE_D", "/tmp"},
+                                                         {"KIVOPLAY_SCALE", "fit"},
                                                          {"KIVOPLAY_PAPER", "a4"},
                                                          {"KIVOPLAY_PIN_PITCH", "72"}}),
                                                   [] { return true; }));
@@ -71,6 +73,7 @@ TEST(Settings, ReadsGoodValues) {
   EXPECT_EQ(s.far_heap_bytes, 65536u);
   ASSERT_TRUE(s.drives[3]);
   EXPECT_EQ(*s.drives[3], "/tmp");
+  EXPECT_EQ(s.scale, host::WindowScale::kFit);
   EXPECT_EQ(s.virtual_printer.paper, host::PaperSize::kA4);
   EXPECT_EQ(s.virtual_printer.pin_pitch, host::PinPitch::kInch72);
 }
@@ -144,6 +147,8 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_MIDI", "smf:"},
       {"KIVOPLAY_MIDI", "fluidsynth"},
       {"KIVOPLAY_KEYS", ""},
+      {"KIVOPLAY_SCALE", "stretch"},
+      {"KIVOPLAY_SCALE", "2"},
       {"KIVOPLAY_PAPER", "legal"},
       {"KIVOPLAY_PAPER", "A4"},
       {"KIVOPLAY_PIN_PITCH", "1/72"},

@@ -74,6 +74,7 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     unsetenv("KIVOPLAY_KEYS");
     if (!options.script.empty()) setenv("KIVOPLAY_KEYS", script_path.c_str(), 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& name : options.unset_env) unsetenv(name.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -17,6 +17,7 @@ struct ProgramRun {
 struct ProgramOptions {
   std::string script;                       // key script text; none when empty
   std::map<std::string, std::string> env;   // KIVOPLAY_* settings on top
+  std::vector<std::string> unset_env;       // variables taken away after those
   std::vector<std::string> args;            // after the program name
   std::filesystem::path working_directory;  // the test's own when empty
   std::filesystem::path binary;             // the built program when empty
