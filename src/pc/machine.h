@@ -15,12 +15,15 @@
 
 #include "pc/clock.h"
 #include "pc/cpu_flags.h"
+#include "pc/devices/mpu401.h"
+#include "pc/devices/uart8250.h"
 #include "pc/dos_drives.h"
 #include "pc/far_heap.h"
 #include "pc/host_interfaces.h"
 #include "pc/interrupts.h"
 #include "pc/keyboard_buffer.h"
 #include "pc/machine_config.h"
+#include "pc/midiator_kit_state.h"
 #include "pc/opl2.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
@@ -46,6 +49,9 @@ struct MachineHost {
   VideoSink* video = nullptr;       // null: nothing shown
   TraceSink* trace = nullptr;       // null: no trace
   SoundEventSink* sound = nullptr;  // null: the sound goes nowhere
+  MidiSink* midi = nullptr;         // null: MIDI bytes go nowhere
+  // What is plugged into COM1 and COM2; null: nothing.
+  std::array<SerialLink*, 2> com{};
   ScreenshotWriter* screenshots = nullptr;
   std::vector<InputSource*> inputs;
   // Standard output of the process; null writes to stdout.
@@ -99,6 +105,10 @@ class Machine final : public InputContext {
   Trace& trace() { return trace_; }
   Speaker& speaker() { return speaker_; }
   Opl2& opl2() { return opl2_; }
+  Mpu401* mpu401() { return mpu401_ ? &*mpu401_ : nullptr; }
+  // COM1 (index 0) and COM2 (index 1).
+  Uart8250& com(int index) { return index == 0 ? com1_ : com2_; }
+  MidiatorKitState& midiator_kit() { return midiator_kit_; }
 
   // Interrupt vector table.
   InterruptHandler vector(std::uint8_t number) const { return vectors_[number]; }
@@ -130,9 +140,14 @@ class Machine final : public InputContext {
  private:
   static void BiosTimerHandler();
   static void DosBreakHandler();
+  static void BiosUnexpectedIrqHandler();
 
   void deliver_due();
   void deliver_irq0(Cycles due);
+  // The serial ports: their lines latched into the PIC, and the highest
+  // request the CPU may take now, if any.
+  std::optional<int> serial_request();
+  void deliver_irq(int irq);
   void poll_inputs(bool at_keyboard);
   std::optional<Cycles> next_event() const;
   // The virtual clock jumps to due; the real one sleeps towards it, a little
@@ -158,6 +173,11 @@ class Machine final : public InputContext {
   Trace trace_;
   Speaker speaker_;
   Opl2 opl2_;
+  std::optional<Mpu401> mpu401_;
+  Uart8250 com1_;
+  Uart8250 com2_;
+  std::array<bool, 2> com_line_high_{};
+  MidiatorKitState midiator_kit_;
   std::array<InterruptHandler, 256> vectors_{};
   std::string dos_program_path_;
 

@@ -20,6 +20,8 @@ struct MachineConfig {
   std::uint8_t dos_major = 6;
   std::uint8_t dos_minor = 22;
   std::optional<std::uint64_t> far_heap_bytes;  // no limit when empty
+  // An MPU-401 at 0x330/0x331; without one its ports read 0xFF.
+  bool mpu401_present = true;
   // Host directory of each drive A: to Z:; C: is "/" unless set.
   std::array<std::optional<std::filesystem::path>, 26> drives{};
   std::filesystem::path program_path;     // host path of the executable

@@ -11,6 +11,7 @@
 #include "shell/panel.h"
 #include "song/song_chooser.h"
 #include "song/song_file.h"
+#include "sound/configure.h"
 
 float MenuPointerX = 320;
 float MenuPointerY = 20;
@@ -48,7 +49,7 @@ void RunItem(std::int16_t item) {
   } else if (item == kMenuPlayMany) {
     SongChooser(1);
   } else if (item == kMenuConfigure) {
-    // TO WIRE: ConfigureDevice();
+    ConfigureDevice();
   } else if (item == kMenuDmPrint) {
     // TO WIRE: DmPrint();
   } else if (item == kMenuAbout) {

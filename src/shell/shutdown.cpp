@@ -4,6 +4,7 @@
 #include "shell/device_start.h"
 #include "shell/machine_checks.h"
 #include "shell/startup.h"
+#include "sound/midiator.h"
 #include "sound/timer_driver.h"
 
 void ProgramShutdown() {
@@ -18,7 +19,8 @@ void ProgramShutdown() {
 
 void WriteClosingBanner() {
   pc::DosWriteStdout("\n\n\n\n\n\n");
-  pc::DosWriteStdout("Thank you for playing your music with KivoPlay (tm), from the KivoPlay project.\n\n");
+  pc::DosWriteStdout(
+      "Thank you for playing your music with KivoPlay (tm), from the KivoPlay project.\n\n");
   pc::DosWriteStdout("KivoPlay (c) the KivoPlay contributors.\n");
   pc::DosWriteStdout("KivoPlay Music Player (c) the KivoPlay contributors.\n");
   pc::DosWriteStdout("Release 3.3\n");
@@ -32,7 +34,9 @@ void WriteClosingBanner() {
 }
 
 void EndProgram(int code) {
-  // A timer still running fast, or a vector still ours, must not outlive us.
+  // A timer still running fast, a vector still ours, or a serial port still
+  // interrupting into a kit we opened, must not outlive us.
+  MidiatorCloseLeftOpen();
   if (pc::DosGetVector(0x08) == &TimerTick) TimerRemove();
   TimerAwaitRestore();
   pc::DosExit(code);
