@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "host/key_script.h"
 #include "host/png_io.h"
 #include "host/sdl_window.h"
+#include "host/serial_link.h"
 #include "host/settings.h"
 #include "host/signal_input.h"
 #include "host/trace_file.h"
@@ -44,6 +46,7 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
   config.dos_major = s.dos_major;
   config.dos_minor = s.dos_minor;
   config.far_heap_bytes = s.far_heap_bytes;
+  config.mpu401_present = s.midi != "none";
   config.drives = s.drives;
   config.program_path = ExecutablePath(argv0);
   std::error_code ec;
@@ -107,6 +110,15 @@ int Run(int argc, char** argv) {
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());
   machine_host.inputs.push_back(&interrupt_key);
+
+  const std::array<std::pair<const SerialSetting*, const char*>, 2> com_settings = {
+      {{&settings.com1, "KIVOPLAY_COM1"}, {&settings.com2, "KIVOPLAY_COM2"}}};
+  std::array<std::unique_ptr<pc::SerialLink>, 2> com_links;
+  for (std::size_t i = 0; i < com_links.size(); ++i) {
+    com_links[i] =
+        OpenSerialLink(*com_settings[i].first, com_settings[i].second, machine_host.midi);
+    machine_host.com[i] = com_links[i].get();
+  }
 
   int status = 0;
   {

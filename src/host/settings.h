@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "host/serial_setting.h"
 #include "pc/machine_config.h"
 
 namespace host {
@@ -24,8 +25,8 @@ struct Settings {
   std::filesystem::path audio_file;  // for AudioKind::kFile
   std::optional<std::filesystem::path> trace_file;
   std::string midi = "synth";
-  std::string com1 = "none";
-  std::string com2 = "none";
+  SerialSetting com1;
+  SerialSetting com2;
   std::string lpt1 = "none";
   std::array<std::optional<std::filesystem::path>, 26> drives{};
   pc::MachineKind machine = pc::MachineKind::kVga;

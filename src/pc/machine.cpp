@@ -111,11 +111,12 @@ void Machine::sync() {
   deliver_due();
 }
 
-void Machine::idle_point() {
+void Machine::idle_point(Idle kind) {
+  const bool at_keyboard = kind == Idle::kKeyboard;
   sync();
-  poll_inputs(true);
+  poll_inputs(at_keyboard);
   deliver_due();
-  if (!keyboard_.empty() || break_pending_) return;
+  if (break_pending_ || (at_keyboard && !keyboard_.empty())) return;
   // A poll right after the program did something is a glance at the
   // keyboard, which takes no time; only a poll in a loop that does nothing
   // else lets time pass.
@@ -133,7 +134,7 @@ void Machine::idle_point() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   sync();
-  poll_inputs(true);
+  poll_inputs(at_keyboard);
   deliver_due();
 }
 

@@ -74,8 +74,10 @@ class Machine final : public InputContext {
   void sync();
   // The program polls or reads the keyboard, or reads the BIOS tick count:
   // inputs are polled, and when nothing is due the virtual clock jumps to
-  // the next event (the real clock sleeps until it).
-  void idle_point();
+  // the next event (the real clock sleeps until it). A tick-count read is not
+  // a look at the keyboard: a key waiting does not stop time for it.
+  enum class Idle { kKeyboard, kTickCount };
+  void idle_point(Idle kind = Idle::kKeyboard);
   // One port access's worth of bus time on the virtual clock.
   void bus_cycle();
   // HLT: waits for the next interrupt whatever the keyboard holds.

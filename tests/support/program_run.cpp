@@ -1,6 +1,7 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,7 +43,8 @@ std::filesystem::path InstallProgramCopy(const std::filesystem::path& dir, bool 
   const std::filesystem::path build = KIVOPLAY_BUILD_DIR;
   std::filesystem::create_directories(dir);
   const auto exe = dir / "kivoplay";
-  std::filesystem::copy_file(KIVOPLAY_BINARY, exe, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(KIVOPLAY_BINARY, exe,
+                             std::filesystem::copy_options::overwrite_existing);
   if (with_fonts) {
     std::filesystem::copy_file(build / "tessary.fon", dir / "tessary.fon",
                                std::filesystem::copy_options::overwrite_existing);
@@ -67,7 +69,13 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     dup2(err_pipe[1], STDERR_FILENO);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(127);
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
+      _exit(127);
+    constexpr uid_t kNobody = 65534;
+    if (options.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(126);
+    }
     setenv("KIVOPLAY_VIDEO", "headless", 1);
     unsetenv("KIVOPLAY_KEYS");
     if (!options.script.empty()) setenv("KIVOPLAY_KEYS", script_path.c_str(), 1);
@@ -84,17 +92,21 @@ ProgramRun RunProgram(const ProgramOptions& options) {
 
   bool out_open = true;
   bool err_open = true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   bool timed_out = false;
   const auto started = std::chrono::steady_clock::now();
   bool interrupted = false;
   while (out_open || err_open) {
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     poll(fds, 2, 100);
-    if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) ReadAvailable(out_pipe[0], result.out, out_open);
-    if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) ReadAvailable(err_pipe[0], result.err, err_open);
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP)))
+      ReadAvailable(out_pipe[0], result.out, out_open);
+    if (err_open && (fds[1].revents & (POLLIN | POLLHUP)))
+      ReadAvailable(err_pipe[0], result.err, err_open);
     if (options.interrupt_after_ms > 0 && !interrupted &&
-        std::chrono::steady_clock::now() - started > std::chrono::milliseconds(options.interrupt_after_ms)) {
+        std::chrono::steady_clock::now() - started >
+            std::chrono::milliseconds(options.interrupt_after_ms)) {
       kill(pid, SIGINT);
       interrupted = true;
     }
