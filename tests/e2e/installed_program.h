@@ -39,6 +39,14 @@ inline kv1::Record QuarterNote(int x, int pitch, int ticks) {
 }
 inline kv1::Record QuarterRest(int x, int ticks) { return StaffElement(x, 73, 0, ticks); }
 
+// Three notes of 10 ticks, pitches 38, 40 and 0: the fewest a song may have
+// to pass the check PLAY makes.
+inline kv1::Song ThreeNoteSong() {
+  kv1::Song song;
+  song.records = {QuarterNote(100, 38, 10), QuarterNote(130, 40, 10), QuarterNote(160, 0, 10)};
+  return song;
+}
+
 class InstalledProgramTest : public ::testing::Test {
  protected:
   InstalledProgramTest() {

@@ -16,7 +16,7 @@ using testing_support::kConfigure;
 using testing_support::kOpenFirstSong;
 using testing_support::kPastStartPauses;
 using testing_support::kPlay;
-using testing_support::QuarterNote;
+using testing_support::ThreeNoteSong;
 using testing_support::TraceLine;
 
 constexpr const char* kNotFound =
@@ -50,13 +50,6 @@ std::vector<unsigned> MidiBytes(const std::vector<TraceLine>& trace) {
     if (l.kind == "midi") bytes.push_back(l.a);
   }
   return bytes;
-}
-
-// Three notes, the fewest a song can have to be played.
-kv1::Song ThreeNotes() {
-  kv1::Song song;
-  song.records = {QuarterNote(100, 38, 10), QuarterNote(130, 40, 10), QuarterNote(160, 0, 10)};
-  return song;
 }
 
 // What the song sends, and the UART's data register receives after the
@@ -99,7 +92,7 @@ TEST_F(MidiatorTest, FoundWhenAProbeCountsBetween392And1312LineEvents) {
 }
 
 TEST_F(MidiatorTest, FoundOnCom1ItPlaysEachNoteAsThreeBytesAndIsClosedAtExit) {
-  install("3", {{"THREE.KV1", ThreeNotes()}});
+  install("3", {{"THREE.KV1", ThreeNoteSong()}});
   const auto r =
       run(std::string(kPastStartPauses) + kOpenFirstSong + kPlay + "wait 1000\nkey esc y\n",
           {{"KIVOPLAY_COM1", "midiator"}});
@@ -125,7 +118,7 @@ TEST_F(MidiatorTest, FoundOnCom1ItPlaysEachNoteAsThreeBytesAndIsClosedAtExit) {
 }
 
 TEST_F(MidiatorTest, FoundOnCom2OnlyAfterTheCom1ProbeFailsAndLeftOpenThere) {
-  install("3", {{"THREE.KV1", ThreeNotes()}});
+  install("3", {{"THREE.KV1", ThreeNoteSong()}});
   const auto r =
       run(std::string(kPastStartPauses) + kOpenFirstSong + kPlay + "wait 1000\nkey esc y\n",
           {{"KIVOPLAY_COM2", "midiator"}});
@@ -183,7 +176,7 @@ TEST_F(MidiatorTest, NotFoundAfterTwoProbesItSaysSoStoresTheSpeakerAndWaitsForAK
 TEST_F(MidiatorTest, AKitOpenedEarlierIsClosedAtExitWhateverDeviceIsSelected) {
   for (const bool choose_speaker : {false, true}) {
     SCOPED_TRACE(choose_speaker ? "speaker chosen" : "MIDIATOR kept");
-    install("3", {{"THREE.KV1", ThreeNotes()}});
+    install("3", {{"THREE.KV1", ThreeNoteSong()}});
     const std::string configure = choose_speaker ? std::string(kConfigure) + "key enter\n" : "";
     const auto r = run(std::string(kPastStartPauses) + kOpenFirstSong + configure + kPlay +
                            "wait 1000\nkey esc y\n",
