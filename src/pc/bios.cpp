@@ -43,7 +43,7 @@ std::uint16_t BiosEquipmentWord() {
 
 std::uint32_t BiosTickCount() {
   Machine& m = Machine::current();
-  m.idle_point(Machine::Idle::kTickCount);
+  m.idle_point();
   return m.bios_tick_count();
 }
 

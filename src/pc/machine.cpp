@@ -111,12 +111,11 @@ void Machine::sync() {
   deliver_due();
 }
 
-void Machine::idle_point(Idle kind) {
-  const bool at_keyboard = kind == Idle::kKeyboard;
+void Machine::idle_point() {
   sync();
-  poll_inputs(at_keyboard);
+  poll_inputs(true);
   deliver_due();
-  if (break_pending_ || (at_keyboard && !keyboard_.empty())) return;
+  if (!keyboard_.empty() || break_pending_) return;
   // A poll right after the program did something is a glance at the
   // keyboard, which takes no time; only a poll in a loop that does nothing
   // else lets time pass.
@@ -134,14 +133,15 @@ void Machine::idle_point(Idle kind) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   sync();
-  poll_inputs(at_keyboard);
+  poll_inputs(true);
   deliver_due();
 }
 
 void Machine::halt() {
   sync();
-  if (!cpu_.interrupts_enabled() || pic_.irq0_in_service()) return;
-  pass_time_until(pending_irq0_.value_or(pit_.next_irq0()));
+  const std::optional<Cycles> next = next_interrupt();
+  if (!next) return;
+  pass_time_until(*next);
   sync();
 }
 
@@ -154,23 +154,26 @@ void Machine::pass_time_until(Cycles due) {
   }
 }
 
-std::optional<Cycles> Machine::next_event() const {
+std::optional<Cycles> Machine::next_interrupt() const {
+  if (!cpu_.interrupts_enabled()) return std::nullopt;
   std::optional<Cycles> next;
   const auto consider = [&next](Cycles t) {
     if (!next || t < *next) next = t;
   };
-  if (cpu_.interrupts_enabled() && !pic_.irq0_in_service()) {
-    consider(pending_irq0_.value_or(pit_.next_irq0()));
+  if (!pic_.irq0_in_service()) consider(pending_irq0_.value_or(pit_.next_irq0()));
+  for (int i = 0; i < 2; ++i) {
+    const int irq = i == 0 ? kCom1Irq : kCom2Irq;
+    if (pic_.masked(irq) || pic_.blocked(irq)) continue;
+    if (const auto due = (i == 0 ? com1_ : com2_).next_change()) consider(*due);
   }
-  if (cpu_.interrupts_enabled()) {
-    for (int i = 0; i < 2; ++i) {
-      const int irq = i == 0 ? kCom1Irq : kCom2Irq;
-      if (pic_.masked(irq)) continue;
-      if (const auto due = (i == 0 ? com1_ : com2_).next_change()) consider(*due);
-    }
-  }
+  return next;
+}
+
+std::optional<Cycles> Machine::next_event() const {
+  std::optional<Cycles> next = next_interrupt();
   for (const InputSource* input : host_.inputs) {
-    if (const auto due = input->next_due(*this)) consider(*due);
+    const auto due = input->next_due(*this);
+    if (due && (!next || *due < *next)) next = due;
   }
   return next;
 }

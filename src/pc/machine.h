@@ -74,13 +74,12 @@ class Machine final : public InputContext {
   void sync();
   // The program polls or reads the keyboard, or reads the BIOS tick count:
   // inputs are polled, and when nothing is due the virtual clock jumps to
-  // the next event (the real clock sleeps until it). A tick-count read is not
-  // a look at the keyboard: a key waiting does not stop time for it.
-  enum class Idle { kKeyboard, kTickCount };
-  void idle_point(Idle kind = Idle::kKeyboard);
+  // the next event (the real clock sleeps until it).
+  void idle_point();
   // One port access's worth of bus time on the virtual clock.
   void bus_cycle();
-  // HLT: waits for the next interrupt whatever the keyboard holds.
+  // HLT: waits for the next interrupt (the timer's or a serial port's)
+  // whatever the keyboard holds.
   void halt();
   // The main flow wrote to a device: its next keyboard poll is a glance,
   // not a wait.
@@ -151,6 +150,7 @@ class Machine final : public InputContext {
   std::optional<int> serial_request();
   void deliver_irq(int irq);
   void poll_inputs(bool at_keyboard);
+  std::optional<Cycles> next_interrupt() const;
   std::optional<Cycles> next_event() const;
   // The virtual clock jumps to due; the real one sleeps towards it, a little
   // at a time so the window stays alive.

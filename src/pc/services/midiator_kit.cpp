@@ -2,7 +2,6 @@
 
 #include <bit>
 
-#include "pc/bios.h"
 #include "pc/cpu.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
@@ -132,16 +131,23 @@ std::uint16_t MidiatorOpen() {
   return kit.port;
 }
 
+// Watches the tick count in the BIOS data area (0040:006C), halting between
+// looks so that every interrupt is served on time meanwhile.
 void MidiatorWaitTicks(std::uint16_t n) {
+  Machine& m = Machine::current();
   int changes = n & 0x3F;
-  std::uint32_t last = BiosTickCount();
+  const std::uint16_t flags = ReadFlags();
+  EnableInterrupts();
+  std::uint32_t last = m.bios_tick_count();
   while (changes > 0) {
-    const std::uint32_t now = BiosTickCount();
+    Halt();
+    const std::uint32_t now = m.bios_tick_count();
     if (now != last) {
       last = now;
       --changes;
     }
   }
+  WriteFlags(flags);
 }
 
 void MidiatorSetCountStep(std::uint16_t step) {
