@@ -2,8 +2,12 @@
 // program, with the simulated MIDIATOR on COM1 or COM2; what the driver kit
 // did read back from the device trace.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +196,50 @@ TEST_F(MidiatorTest, AKitOpenedEarlierIsClosedAtExitWhateverDeviceIsSelected) {
     EXPECT_EQ(Writes(all, 0x42).empty(), !choose_speaker);
     EXPECT_EQ(sounder(), choose_speaker ? "1" : "3");
   }
+}
+
+// A malformed setting is refused at start with one line; a tty that exists
+// but cannot be opened is a port with no MIDIATOR, with one warning. A
+// pseudo-terminal opens but shows no line activity: no MIDIATOR either.
+TEST_F(MidiatorTest, ComSettingsAreRefusedOrWarnedAboutInOneLine) {
+  const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(grantpt(pty), 0);
+  ASSERT_EQ(unlockpt(pty), 0);
+  const std::string pty_path = ptsname(pty);
+  struct Case {
+    const char* variable;
+    std::string value;
+    int exit_code;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"KIVOPLAY_COM1", "midiator:lots", 2, false},
+      {"KIVOPLAY_COM2", "midiator:100001", 2, false},
+      {"KIVOPLAY_COM2", "tty:/dev/null@1234", 2, false},
+      {"KIVOPLAY_COM1", "tty:/no/such/tty", 2, false},
+      {"KIVOPLAY_COM1", "tty:" + prog().string(), 0, true},
+      {"KIVOPLAY_COM2", "tty:" + pty_path, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    install("3");
+    const auto r = run(kPastFailedSearch + "key esc y\n", {{c.variable, c.value}});
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    if (c.exit_code != 0 || c.warned) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_NE(r.err.find(c.variable), std::string::npos) << r.err;
+    } else {
+      EXPECT_TRUE(r.err.empty()) << r.err;
+    }
+    if (c.exit_code == 0) {
+      EXPECT_EQ(r.out.rfind(kNotFound, 0), 0u) << r.out;
+      EXPECT_EQ(sounder(), "1");
+    } else {
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+  }
+  close(pty);
 }
 
 }  // namespace
