@@ -125,24 +125,35 @@ TEST_F(UartTest, ModemControlReachesTheLinkAndOut2GatesTheInterrupt) {
   EXPECT_EQ(uart_.next_change(), 200u);
 }
 
-TEST_F(UartTest, EachLineEventIsAChangeOfCtsUntilTheStatusIsRead) {
-  out(4, 0x08);
-  out(1, 0x08);
-  link_.events = {100, 200, 300, 400};
-  struct Step {
+TEST_F(UartTest, EachLineEventIsAChangeOfCtsTakenOneAtATimeWhileTheInterruptIsServed) {
+  link_.events = {100, 200, 300};
+  struct Read {
     pc::Cycles t;
     std::uint8_t status;  // the modem status read then
   };
-  // One change: delta and CTS; the reading clears the delta. Two changes
-  // between reads leave one delta and CTS as it was.
-  const Step steps[] = {{50, 0x00}, {100, 0x11}, {150, 0x10}, {300, 0x11}, {400, 0x01}};
-  for (const Step& s : steps) {
-    at(s.t);
-    uart_.settle();
-    EXPECT_EQ(uart_.irq_line(), (s.status & 0x0F) != 0) << s.t;
-    EXPECT_EQ(in(2), (s.status & 0x0F) != 0 ? 0x00 : 0x01) << s.t;
-    EXPECT_EQ(in(6), s.status) << s.t;
-    EXPECT_FALSE(uart_.irq_line()) << s.t;
+  struct Case {
+    std::uint8_t interrupt_enable;
+    std::vector<Read> reads;
+  };
+  // Served: one change a read, however late the reads come. Not served: the
+  // changes between two reads make one delta, CTS toggled by each.
+  const Case cases[] = {
+      {0x08, {{50, 0x00}, {250, 0x11}, {250, 0x01}, {250, 0x00}, {400, 0x11}, {400, 0x10}}},
+      {0x00, {{50, 0x00}, {250, 0x01}, {250, 0x00}, {400, 0x11}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.interrupt_enable));
+    pc::Clock clock(pc::ClockMode::kVirtual);
+    pc::PortBus bus;
+    pc::Uart8250 uart(clock, bus, kBase, &link_);
+    bus.write(kBase + 4, 0x08);
+    bus.write(kBase + 1, c.interrupt_enable);
+    for (const Read& r : c.reads) {
+      clock.advance_to(r.t);
+      uart.settle();
+      EXPECT_EQ(uart.irq_line(), c.interrupt_enable != 0 && (r.status & 0x0F) != 0) << r.t;
+      EXPECT_EQ(bus.read(kBase + 6), r.status) << r.t;
+    }
   }
 }
 

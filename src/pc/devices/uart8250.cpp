@@ -51,13 +51,23 @@ void Uart8250::settle() {
     shift_free_at_ = start + frame_cycles();
     empty_interrupt_ = true;
   }
-  if (t > polled_until_) {
-    const std::uint32_t events = link_ != nullptr ? link_->line_events(polled_until_, t) : 0;
-    polled_until_ = t;
-    if (events > 0) {
-      if (events % 2 == 1) msr_ ^= kCts;
-      msr_ |= kDeltaCts;
-    }
+  if (link_ == nullptr || t <= polled_until_) return;
+  // While a driver is served the changes, each one waits until the one
+  // before has been read, and they are taken one at a time at their own
+  // times however late the reads come; otherwise changes between two reads
+  // make one.
+  const bool served = (ier_ & kEnableModemStatus) != 0 && (mcr_ & kOut2) != 0;
+  if (served && (msr_ & 0x0F) != 0) return;
+  Cycles until = t;
+  if (served) {
+    const std::optional<Cycles> next = link_->next_line_event(polled_until_);
+    if (next && *next < t) until = *next;
+  }
+  const std::uint32_t events = link_->line_events(polled_until_, until);
+  polled_until_ = until;
+  if (events > 0) {
+    if (events % 2 == 1) msr_ ^= kCts;
+    msr_ |= kDeltaCts;
   }
 }
 

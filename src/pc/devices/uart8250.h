@@ -18,7 +18,8 @@
 //     delta DSR, trailing edge RI, delta DCD), bits 7-4 DCD, RI, DSR, CTS
 //   7 scratch
 // The baud rate is 115,200 / divisor. Each line event the link reports is a
-// change of CTS.
+// change of CTS; while the modem-status interrupt is enabled the events are
+// taken one at a time, each after the status read that served the one before.
 
 #include <cstdint>
 #include <optional>
