@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/installed_program.h"
 #include "support/golden.h"
+#include "support/installed_program.h"
 
 namespace {
 

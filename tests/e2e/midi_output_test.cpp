@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/installed_program.h"
+#include "support/installed_program.h"
 
 namespace {
 
