@@ -94,7 +94,7 @@ void Machine::save_screenshot(const std::filesystem::path& path) {
 void Machine::bus_cycle() {
   // An ISA bus access takes about a microsecond, on either clock.
   clock_.advance_by(1);
-  clock_.keep_near_real(kRealBusLead);
+  if (clock_.mode() == ClockMode::kReal) clock_.keep_near_real(kRealBusLead);
 }
 
 void Machine::sync() {
@@ -236,8 +236,16 @@ void Machine::deliver_irq0(Cycles due) {
 }
 
 std::optional<int> Machine::serial_request() {
+  if (com1_.quiet() && com2_.quiet() && !pic_.requested(kCom1Irq) && !pic_.requested(kCom2Irq)) {
+    com_line_high_ = {};
+    return std::nullopt;
+  }
   for (int i = 0; i < 2; ++i) {
     Uart8250& uart = i == 0 ? com1_ : com2_;
+    if (uart.quiet()) {
+      com_line_high_[i] = false;
+      continue;
+    }
     uart.settle();
     const bool high = uart.irq_line();
     if (high && !com_line_high_[i]) pic_.request(i == 0 ? kCom1Irq : kCom2Irq);

@@ -39,6 +39,9 @@ class Uart8250 {
 
   // Brings the transmitter and the modem-status inputs up to now.
   void settle();
+  // Nothing plugged in, nothing to send and its interrupt shut off: settling
+  // would change nothing.
+  bool quiet() const { return link_ == nullptr && !holding_ && (mcr_ & 0x08) == 0; }
   // The interrupt output as the PIC sees it.
   bool irq_line() const;
   // When the interrupt line may next rise by itself, for the virtual clock.
