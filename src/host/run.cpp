@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "host/png_io.h"
 #include "host/printer_port.h"
 #include "host/sdl_window.h"
+#include "host/serial_link.h"
 #include "host/settings.h"
 #include "host/signal_input.h"
 #include "host/trace_file.h"
@@ -138,6 +140,15 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());
   machine_host.inputs.push_back(&interrupt_key);
+
+  const std::array<std::pair<const SerialSetting*, const char*>, 2> com_settings = {
+      {{&settings.com1, "KIVOPLAY_COM1"}, {&settings.com2, "KIVOPLAY_COM2"}}};
+  std::array<std::unique_ptr<pc::SerialLink>, 2> com_links;
+  for (std::size_t i = 0; i < com_links.size(); ++i) {
+    com_links[i] =
+        OpenSerialLink(*com_settings[i].first, com_settings[i].second, machine_host.midi);
+    machine_host.com[i] = com_links[i].get();
+  }
 
   int status = 0;
   {

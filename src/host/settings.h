@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "host/serial_setting.h"
 #include "host/virtual_printer_options.h"
 #include "host/window_scale.h"
 #include "pc/machine_config.h"
@@ -48,8 +49,8 @@ struct Settings {
   std::filesystem::path audio_file;  // for AudioKind::kFile
   std::optional<std::filesystem::path> trace_file;
   MidiSetting midi;
-  std::string com1 = "none";
-  std::string com2 = "none";
+  SerialSetting com1;
+  SerialSetting com2;
   PrinterSetting lpt1;
   VirtualPrinterOptions virtual_printer;
   std::array<std::optional<std::filesystem::path>, 26> drives{};

@@ -23,6 +23,9 @@ struct ProgramOptions {
   std::filesystem::path binary;             // the built program when empty
   int timeout_seconds = 120;
   int interrupt_after_ms = 0;  // Ctrl-C in the terminal after this long; 0 never
+  // Run as the unprivileged user nobody when the tests run as root, so that
+  // file permissions hold for the program.
+  bool unprivileged = false;
 };
 
 // A fresh directory for one test, removed with the object.
