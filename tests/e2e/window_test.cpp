@@ -16,6 +16,12 @@
 
 namespace {
 
+// On the real clock the glyph images take real time to build, and a key
+// typed meanwhile is thrown away: the second space waits until they are
+// surely built (a second pause shorter than that just sees it in the main
+// loop).
+constexpr char kSkipPauses[] = "key space\nwait 300\nkey space\nwait 1\n";
+
 std::string Command(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -34,8 +40,8 @@ TEST(Window, ShowsTheMainScreenAsTheScreenshotHasItAndQuitsOnItsKeys) {
   testing_support::ProgramOptions options;
   options.env = {{"KIVOPLAY_VIDEO", "window"}, {"KIVOPLAY_AUDIO", "none"}};
   // Real time: the main screen stays up some 3 s for the probe.
-  options.script = "key space\nwait 2\nkey space\nwait 1\nshot " + shot.string() +
-                   "\nwait 900\nkey esc\nwait 30\nkey y\n";
+  options.script =
+      std::string(kSkipPauses) + "shot " + shot.string() + "\nwait 900\nkey esc\nwait 30\nkey y\n";
   options.timeout_seconds = 60;
   testing_support::ProgramRun run;
   std::thread program([&] { run = testing_support::RunProgram(options); });
@@ -79,7 +85,6 @@ TEST(Window, ShowsTheMainScreenAsTheScreenshotHasItAndQuitsOnItsKeys) {
   EXPECT_NE(run.out.find("Release 3.3"), std::string::npos);
 }
 
-constexpr char kSkipPauses[] = "key space\nwait 2\nkey space\nwait 1\n";
 constexpr char kBanner[] = "Release 3.3";
 
 bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
