@@ -84,7 +84,8 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
   double worst = 0;
   int notes = 0;
   for (auto _ : state) {
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav);
+    host::WriteFailures failures;
+    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav, failures);
     Forward forward;
     pc::MachineConfig cfg;
     cfg.drives[2] = songs;
@@ -118,8 +119,8 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
     SongPlay();
     out->finish(machine.clock().now());
     wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    audio_seconds += static_cast<double>(machine.clock().now() - start) /
-                     static_cast<double>(pc::kPitInputHz);
+    audio_seconds +=
+        static_cast<double>(machine.clock().now() - start) / static_cast<double>(pc::kPitInputHz);
     worst = std::max(worst, probe.worst_samples);
     notes = probe.notes;
 

@@ -1,14 +1,17 @@
 #include "host/run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "host/audio_output.h"
+#include "host/audio_pacer.h"
 #include "host/headless_video.h"
 #include "host/key_script.h"
 #include "host/png_io.h"
@@ -16,6 +19,7 @@
 #include "host/settings.h"
 #include "host/signal_input.h"
 #include "host/trace_file.h"
+#include "host/write_failures.h"
 #include "pc/machine.h"
 #include "shell/startup.h"
 
@@ -54,10 +58,21 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const char* argv0) {
 }  // namespace
 
 int Run(int argc, char** argv) {
+  // From the first moment a request to end takes the Ctrl-Break road, and
+  // a write that fails (past the file size limit, into a closed pipe) is
+  // reported instead of killing the run.
+  SignalInput interrupt_key;
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  WriteFailures write_failures;
+
   const Environment env = ProcessEnvironment();
   auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
   const Settings& settings = std::get<Settings>(read);
+  for (const std::string& warning : UnknownSettingWarnings(SettingNamesInEnvironment())) {
+    std::fprintf(stderr, "kivoplay: warning: %s\n", warning.c_str());
+  }
 
   std::unique_ptr<KeyScript> script;
   if (settings.key_script) {
@@ -68,7 +83,7 @@ int Run(int argc, char** argv) {
 
   std::unique_ptr<TraceFile> trace;
   if (settings.trace_file) {
-    trace = TraceFile::Create(*settings.trace_file);
+    trace = TraceFile::Create(*settings.trace_file, write_failures);
     if (!trace) return Refuse("KIVOPLAY_TRACE: cannot create " + settings.trace_file->string());
   }
 
@@ -83,7 +98,7 @@ int Run(int argc, char** argv) {
   std::unique_ptr<AudioOutput> audio;
   if (settings.audio == AudioKind::kFile) {
     try {
-      audio = OpenAudioFile(settings.audio_file);
+      audio = OpenAudioFile(settings.audio_file, write_failures);
     } catch (const std::exception& e) {
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
@@ -98,7 +113,8 @@ int Run(int argc, char** argv) {
   }
 
   PngScreenshotWriter screenshots;
-  SignalInput interrupt_key;
+  std::optional<AudioPacer> audio_pacer;
+  if (audio) audio_pacer.emplace(*audio);
   pc::MachineHost machine_host;
   machine_host.video = window ? static_cast<pc::VideoSink*>(window.get()) : &headless;
   machine_host.trace = trace.get();
@@ -107,6 +123,7 @@ int Run(int argc, char** argv) {
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());
   machine_host.inputs.push_back(&interrupt_key);
+  if (audio_pacer) machine_host.inputs.push_back(&*audio_pacer);
 
   int status = 0;
   {
@@ -135,7 +152,7 @@ int Run(int argc, char** argv) {
   }
   if (trace) trace->flush();
   std::fflush(stdout);
-  return status;
+  return write_failures.exit_status(status);
 }
 
 }  // namespace host

@@ -45,7 +45,8 @@ void WaitCountdown() {
 std::vector<Played> RenderSong(std::int16_t device, const std::vector<Element>& song,
                                const std::filesystem::path& path) {
   std::vector<Played> played;
-  std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path);
+  host::WriteFailures failures;
+  std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path, failures);
   pc::MachineHost host;
   host.sound = out.get();
   pc::Machine machine(pc::MachineConfig{}, host);
@@ -175,7 +176,8 @@ TEST(AudioRender, HighSpeakerToneIsBandLimited) {
   // A 5 kHz square wave: its 7th harmonic at 34.9 kHz would fold to 13.1 kHz.
   const auto path = TempWav("alias");
   {
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path);
+    host::WriteFailures failures;
+    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path, failures);
     pc::MachineHost host;
     host.sound = out.get();
     pc::Machine machine(pc::MachineConfig{}, host);

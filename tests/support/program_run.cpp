@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +43,8 @@ std::filesystem::path InstallProgramCopy(const std::filesystem::path& dir, bool 
   const std::filesystem::path build = KIVOPLAY_BUILD_DIR;
   std::filesystem::create_directories(dir);
   const auto exe = dir / "kivoplay";
-  std::filesystem::copy_file(KIVOPLAY_BINARY, exe, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(KIVOPLAY_BINARY, exe,
+                             std::filesystem::copy_options::overwrite_existing);
   if (with_fonts) {
     std::filesystem::copy_file(build / "tessary.fon", dir / "tessary.fon",
                                std::filesystem::copy_options::overwrite_existing);
@@ -67,7 +69,12 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     dup2(err_pipe[1], STDERR_FILENO);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(127);
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
+      _exit(127);
+    if (options.file_size_limit_bytes > 0) {
+      const rlimit limit{options.file_size_limit_bytes, options.file_size_limit_bytes};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     setenv("KIVOPLAY_VIDEO", "headless", 1);
     unsetenv("KIVOPLAY_KEYS");
     if (!options.script.empty()) setenv("KIVOPLAY_KEYS", script_path.c_str(), 1);
@@ -84,18 +91,22 @@ ProgramRun RunProgram(const ProgramOptions& options) {
 
   bool out_open = true;
   bool err_open = true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
   bool timed_out = false;
   const auto started = std::chrono::steady_clock::now();
   bool interrupted = false;
   while (out_open || err_open) {
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     poll(fds, 2, 100);
-    if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) ReadAvailable(out_pipe[0], result.out, out_open);
-    if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) ReadAvailable(err_pipe[0], result.err, err_open);
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP)))
+      ReadAvailable(out_pipe[0], result.out, out_open);
+    if (err_open && (fds[1].revents & (POLLIN | POLLHUP)))
+      ReadAvailable(err_pipe[0], result.err, err_open);
     if (options.interrupt_after_ms > 0 && !interrupted &&
-        std::chrono::steady_clock::now() - started > std::chrono::milliseconds(options.interrupt_after_ms)) {
-      kill(pid, SIGINT);
+        std::chrono::steady_clock::now() - started >
+            std::chrono::milliseconds(options.interrupt_after_ms)) {
+      kill(pid, options.interrupt_signal);
       interrupted = true;
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -109,6 +120,7 @@ ProgramRun RunProgram(const ProgramOptions& options) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (!timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (!timed_out && WIFSIGNALED(status)) result.killed_by = WTERMSIG(status);
   return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real kivoplay binary headless with a key script, as a user would.
 
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -9,19 +11,23 @@
 namespace testing_support {
 
 struct ProgramRun {
-  int exit_code = -1;  // -1 when it did not end in time
+  int exit_code = -1;  // -1 when it did not end in time or was killed
+  int killed_by = 0;   // the signal that ended it, 0 none
   std::string out;     // standard output
   std::string err;     // standard error
 };
 
 struct ProgramOptions {
-  std::string script;                         // key script text; none when empty
-  std::map<std::string, std::string> env;     // KIVOPLAY_* settings on top
-  std::vector<std::string> args;              // after the program name
-  std::filesystem::path working_directory;    // the test's own when empty
-  std::filesystem::path binary;               // the built program when empty
+  std::string script;                       // key script text; none when empty
+  std::map<std::string, std::string> env;   // KIVOPLAY_* settings on top
+  std::vector<std::string> args;            // after the program name
+  std::filesystem::path working_directory;  // the test's own when empty
+  std::filesystem::path binary;             // the built program when empty
   int timeout_seconds = 120;
-  int interrupt_after_ms = 0;  // Ctrl-C in the terminal after this long; 0 never
+  int interrupt_after_ms = 0;     // Ctrl-C in the terminal after this long; 0 never
+  int interrupt_signal = SIGINT;  // what is sent after interrupt_after_ms
+  // RLIMIT_FSIZE of the run (ulimit -f, in bytes); 0 none.
+  std::uint64_t file_size_limit_bytes = 0;
 };
 
 // A fresh directory for one test, removed with the object.
