@@ -28,9 +28,10 @@ RecordingFile::RecordingFile(const std::filesystem::path& path, std::uint32_t ra
   info.channels = 1;
   info.format = (flac_ ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
   SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, this);
-  // FLAC's metadata would wait for the first samples: it goes now, so that
-  // every later write appends whole frames to a stream already begun.
-  if (file != nullptr && flac_) sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  // The header goes out whole now: a WAV's first one has placeholder sizes,
+  // and FLAC's metadata would wait for the first samples. Every later write
+  // then appends whole blocks to a file already valid.
+  if (file != nullptr) sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
   // A header that could not be written makes no file at all.
   if (file == nullptr || failed_) {
     const std::string reason = error_ != 0 ? std::strerror(error_) : sf_strerror(nullptr);

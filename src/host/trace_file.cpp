@@ -45,7 +45,7 @@ void TraceFile::flush() {
     const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      fail(n < 0 ? errno : ENOSPC);
+      fail(n < 0 ? errno : ENOSPC, done);
       return;
     }
     done += static_cast<std::size_t>(n);
@@ -54,11 +54,15 @@ void TraceFile::flush() {
   pending_.clear();
 }
 
-void TraceFile::fail(int error) {
+void TraceFile::fail(int error, std::size_t done) {
   failed_ = true;
+  // The file keeps the whole lines that made it; a line cut short goes
+  // (devices and pipes cannot be cut, and need not be).
+  const std::size_t last_newline = pending_.rfind('\n', done == 0 ? 0 : done - 1);
+  if (done > 0 && last_newline != std::string::npos) {
+    written_bytes_ += static_cast<long long>(last_newline + 1);
+  }
   pending_.clear();
-  // A block cut short would leave half a line: the file goes back to the
-  // last whole block (devices and pipes cannot, and need not).
   if (::ftruncate(fd_, static_cast<off_t>(written_bytes_)) == 0) {
     ::lseek(fd_, static_cast<off_t>(written_bytes_), SEEK_SET);
   }

@@ -1,8 +1,8 @@
 #pragma once
-// The device trace written to a file, one event a line. Lines leave in whole
-// blocks, so the file always ends with a whole line: when the process is
-// killed, and when a write fails (a full disk, a file size limit), which is
-// reported and ends the trace where its last whole block stands.
+// The device trace written to a file, one event a line. Lines leave in
+// blocks of whole lines, so a killed process leaves a file that ends with a
+// whole line; a write that fails (a full disk, a file size limit) is
+// reported and the trace ends with the last whole line that reached it.
 
 #include <filesystem>
 #include <memory>
@@ -28,13 +28,14 @@ class TraceFile final : public pc::TraceSink {
 
  private:
   TraceFile(int fd, std::filesystem::path path, WriteFailures& failures);
-  void fail(int error);
+  // done: the bytes of the block that did reach the file.
+  void fail(int error, std::size_t done);
 
   int fd_ = -1;
   std::filesystem::path path_;
   WriteFailures& failures_;
   std::string pending_;
-  // Bytes of whole lines in the file.
+  // Bytes in the file, all of them whole lines.
   long long written_bytes_ = 0;
   bool failed_ = false;
 };

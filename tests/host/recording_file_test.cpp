@@ -39,6 +39,7 @@ TEST(RecordingFile, AWavIsWholeAfterEveryBlockAsAKilledRunLeavesIt) {
   const auto path = dir.path() / "take.wav";
   host::WriteFailures failures;
   host::RecordingFile file(path, kRateHz, failures);
+  EXPECT_EQ(CheckRecording(path).problem, "") << "before the first block";
   for (int b = 0; b < 5; ++b) {
     ASSERT_TRUE(file.write(Block(b).data(), kBlock));
     // Read as it stands, the writer still open: what SIGKILL would leave.

@@ -52,6 +52,20 @@ std::filesystem::path InstallProgramCopy(const std::filesystem::path& dir, bool 
   return exe;
 }
 
+std::filesystem::path InstallProgramWithSongs(const std::filesystem::path& dir,
+                                              const std::string& sounder) {
+  const auto exe = InstallProgramCopy(dir);
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "songs")) {
+    if (entry.path().extension() == ".KV1") {
+      std::filesystem::copy_file(entry.path(), dir / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+  if (!sounder.empty()) std::ofstream(dir / "sounder.txt") << sounder;
+  return exe;
+}
+
 ProgramRun RunProgram(const ProgramOptions& options) {
   ProgramRun result;
   TempDir scratch;

@@ -48,5 +48,9 @@ ProgramRun RunProgram(const ProgramOptions& options);
 // A copy of the program with its font file in a directory of the test's own,
 // so tests can give it its own sounder.txt or take its font away.
 std::filesystem::path InstallProgramCopy(const std::filesystem::path& dir, bool with_fonts = true);
+// The same with the sample songs beside it and, unless sounder is empty, a
+// sounder.txt holding it.
+std::filesystem::path InstallProgramWithSongs(const std::filesystem::path& dir,
+                                              const std::string& sounder);
 
 }  // namespace testing_support
