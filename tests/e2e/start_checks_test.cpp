@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "support/program_run.h"
 #include "support/trace_capture.h"
@@ -25,24 +26,30 @@ int Lines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-TEST(StartChecks, UnusableKeyScriptsAreRefusedWithOneLine) {
+TEST(StartChecks, SettingsThatCannotBeHonouredAreRefusedWithOneLine) {
   TempDir dir;
   const auto fifo = dir.path() / "keys.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const auto out_of_range = dir.path() / "range.txt";
   std::ofstream(out_of_range) << "key space\n# a long wait\nwait 99999999999999999999\n";
-  const std::pair<std::string, std::string> cases[] = {
-      {dir.path().string(), "KIVOPLAY_KEYS='" + dir.path().string() + "' is not valid"},
-      {fifo.string(), "KIVOPLAY_KEYS='" + fifo.string() + "' is not valid"},
-      {out_of_range.string(), out_of_range.string() + ":3: wait 99999999999999999999 is out"},
+  const auto nowhere = dir.path() / "no-such-dir";
+  const std::pair<std::map<std::string, std::string>, std::string> cases[] = {
+      {{{"KIVOPLAY_KEYS", dir.path().string()}},
+       "KIVOPLAY_KEYS='" + dir.path().string() + "' is not valid"},
+      {{{"KIVOPLAY_KEYS", fifo.string()}}, "KIVOPLAY_KEYS='" + fifo.string() + "' is not valid"},
+      {{{"KIVOPLAY_KEYS", out_of_range.string()}},
+       out_of_range.string() + ":3: wait 99999999999999999999 is out"},
+      {{{"KIVOPLAY_AUDIO", "wav:" + (nowhere / "take.wav").string()}}, "KIVOPLAY_AUDIO: "},
+      {{{"KIVOPLAY_AUDIO", "wav:" + (nowhere / "take.flac").string()}}, "KIVOPLAY_AUDIO: "},
+      {{{"KIVOPLAY_TRACE", (nowhere / "trace.txt").string()}}, "KIVOPLAY_TRACE: "},
   };
-  for (const auto& [keys, message] : cases) {
+  for (const auto& [env, message] : cases) {
     ProgramOptions options;
-    options.env["KIVOPLAY_KEYS"] = keys;
+    options.env = env;
     options.working_directory = dir.path();
     options.timeout_seconds = 30;
     const ProgramRun run = RunProgram(options);
-    EXPECT_EQ(run.exit_code, 2) << keys;
+    EXPECT_EQ(run.exit_code, 2) << message;
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << "the program started";
