@@ -85,7 +85,8 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
   double worst = 0;
   int notes = 0;
   for (auto _ : state) {
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav);
+    host::WriteFailures failures;
+    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav, failures);
     Forward forward;
     pc::MachineConfig cfg;
     cfg.drives[2] = songs;
