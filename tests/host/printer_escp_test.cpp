@@ -140,7 +140,12 @@ TEST(EscpPrinter, FailingDestinationWarnsOnceDropsTheRestAndIsOpenedAfreshByInit
   ::testing::internal::CaptureStderr();
   std::uint8_t answer = 0x90;
   int bytes = 0;
-  for (; bytes < 5'000'000 && answer == 0x90; ++bytes) answer = printer.print(0, 0x55);
+  // A full buffer answers busy until the writer has seen the failure; the
+  // BIOS offers the byte again then, and so does this loop.
+  for (; bytes < 5'000'000 && (answer == 0x90 || answer == 0x10); ++bytes) {
+    answer = printer.print(0, 0x55);
+    if (answer == 0x10) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
   EXPECT_EQ(answer, 0x08);
   for (int i = 0; i < 100000; ++i) ASSERT_EQ(printer.print(0, 0x55), 0x08);
   const std::string failed = ::testing::internal::GetCapturedStderr();
