@@ -61,7 +61,7 @@ TEST(StartChecks, UnknownNamesAreWarnedOfAndTheRunGoesOn) {
   ProgramOptions options;
   options.working_directory = dir.path();
   options.script = kQuit;
-  options.env["KIVOPLAY_BOGUS"] = "1";
+  options.env.emplace("KIVOPLAY_BOGUS", "1");
   options.env["KIVOPLAY_DRIVE_AA"] = dir.path().string();
   const ProgramRun run = RunProgram(options);
   EXPECT_EQ(run.exit_code, 0);
