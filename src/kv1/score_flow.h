@@ -27,6 +27,10 @@ struct FlowItem {
 
 struct FlowOptions {
   Clef clef = Clef::kTreble;
+  // Each staff takes the first of treble, bass and treble with an 8 below
+  // that shows all its notes; the notes' steps then count from C0, not from
+  // the bottom line.
+  bool clef_per_staff = false;
   int key = 0;
   int tempo = 120;
   // Width of a lyric text in design units; by default 8 a character.

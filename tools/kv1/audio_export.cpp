@@ -1,0 +1,99 @@
+#include "audio_export.h"
+
+#include <memory>
+#include <vector>
+
+#include "host/audio_output.h"
+#include "player_session.h"
+#include "progress_bar.h"
+
+namespace kv1tool {
+namespace {
+
+// Sound that goes out once the song starts: what the devices were set to
+// before it (the FM instrument) is handed on at time 0, the rest at its time
+// after the start.
+class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
+ public:
+  explicit FromSongStart(host::AudioOutput& out) : out_(out) {}
+
+  void begin(pc::Cycles start) {
+    start_ = start;
+    started_ = true;
+    for (const Early& e : early_) {
+      if (e.kind == Early::Kind::kSpeaker) out_.speaker_changed(0, e.speaker);
+      if (e.kind == Early::Kind::kOpl) out_.opl_write(0, e.a, e.b);
+      if (e.kind == Early::Kind::kMidi) out_.midi_byte(0, e.a);
+    }
+    early_.clear();
+  }
+
+  void speaker_changed(pc::Cycles t, const pc::SpeakerState& state) override {
+    if (!started_) {
+      early_.push_back({Early::Kind::kSpeaker, state, 0, 0});
+      return;
+    }
+    out_.speaker_changed(since(t), state);
+  }
+  void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
+    if (!started_) {
+      early_.push_back({Early::Kind::kOpl, {}, reg, value});
+      return;
+    }
+    out_.opl_write(since(t), reg, value);
+  }
+  void midi_byte(pc::Cycles t, std::uint8_t byte) override {
+    if (!started_) {
+      early_.push_back({Early::Kind::kMidi, {}, byte, 0});
+      return;
+    }
+    out_.midi_byte(since(t), byte);
+  }
+
+ private:
+  struct Early {
+    enum class Kind { kSpeaker, kOpl, kMidi };
+    Kind kind = Kind::kOpl;
+    pc::SpeakerState speaker;
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+  };
+  pc::Cycles since(pc::Cycles t) const { return t > start_ ? t - start_ : 0; }
+
+  host::AudioOutput& out_;
+  bool started_ = false;
+  pc::Cycles start_ = 0;
+  std::vector<Early> early_;
+};
+
+// What is still heard after the last element: the FM release, a synthesizer's tail.
+constexpr pc::Cycles kReleaseCycles = pc::kPitInputHz / 2;
+
+}  // namespace
+
+void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
+  std::unique_ptr<host::AudioOutput> audio;
+  try {
+    audio = host::OpenAudioFile(job.output);
+  } catch (const std::exception& e) {
+    throw ConvertError(e.what());
+  }
+  FromSongStart sink(*audio);
+  ProgressBar bar(stderr, job.output.filename().string());
+  SessionOptions options;
+  options.song = job.song;
+  options.fonts = job.fonts;
+  options.device = static_cast<int>(job.device);
+  options.sound = &sink;
+  options.midi = &sink;
+  if (job.progress) options.inputs.push_back(&bar);
+  PlayerSession session(options);
+  audio->start(0);
+  sink.begin(session.now());
+  bar.run_from(session.now(), timing.length);
+  session.play();
+  bar.done();
+  audio->finish(timing.length + kReleaseCycles);
+}
+
+}  // namespace kv1tool

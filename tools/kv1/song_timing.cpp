@@ -1,0 +1,31 @@
+#include "song_timing.h"
+
+#include "player_session.h"
+#include "song/song_model.h"
+
+namespace kv1tool {
+
+SongTiming TimeSong(const std::filesystem::path& song, const std::filesystem::path& fonts) {
+  NoteCapture capture;
+  SessionOptions options;
+  options.song = song;
+  options.fonts = fonts;
+  options.device = 2;
+  options.sound = &capture;
+  PlayerSession session(options);
+  SongTiming timing;
+  timing.tempo = SongTempo;
+  timing.last_page = session.last_page();
+  capture.begin(session.now());
+  session.play();
+  const pc::Cycles first = capture.first();
+  for (PlayedNote n : capture.notes()) {
+    n.on -= first;
+    n.off -= first;
+    timing.notes.push_back(n);
+  }
+  timing.length = capture.last() - first;
+  return timing;
+}
+
+}  // namespace kv1tool

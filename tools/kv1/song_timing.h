@@ -1,0 +1,21 @@
+#pragma once
+// A song played by the player on the virtual clock, its notes taken down:
+// the one timing every conversion and report uses.
+
+#include <filesystem>
+#include <vector>
+
+#include "note_capture.h"
+
+namespace kv1tool {
+
+struct SongTiming {
+  int tempo = 0;                  // the song's tempo, as the heading shows it
+  std::vector<PlayedNote> notes;  // times from the start of the first element
+  pc::Cycles length = 0;          // to the end of the last element
+  int last_page = 1;
+};
+
+SongTiming TimeSong(const std::filesystem::path& song, const std::filesystem::path& fonts);
+
+}  // namespace kv1tool
