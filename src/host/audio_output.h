@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "host/midi_synth.h"
 #include "pc/host_interfaces.h"
@@ -27,6 +28,8 @@ class AudioOutput : public pc::SoundEventSink, public pc::MidiSink {
   virtual std::uint64_t dropouts() const { return 0; }
   // How far behind the emulated clock the sound is heard.
   virtual int latency_ms() const { return 0; }
+  // Why nothing will be heard (no sound device); empty when sound plays.
+  virtual std::string silent_reason() const { return {}; }
 };
 
 // A WAV file, or FLAC when the name ends in .flac. Throws std::runtime_error

@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -8,13 +9,16 @@
 #include <system_error>
 #include <vector>
 
+#include "host/alsa_messages.h"
 #include "host/audio_output.h"
+#include "host/command_line.h"
 #include "host/headless_video.h"
 #include "host/key_script.h"
 #include "host/midi_destination.h"
 #include "host/png_io.h"
 #include "host/printer_port.h"
 #include "host/sdl_window.h"
+#include "host/serial_link.h"
 #include "host/settings.h"
 #include "host/signal_input.h"
 #include "host/trace_file.h"
@@ -57,6 +61,9 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const MidiDestination& midi
 }  // namespace
 
 int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
+  const CommandLine command = ReadCommandLine(argc, argv);
+  if (command.request != CommandLineRequest::kRun) return AnswerCommandLine(command);
+
   const Environment env = ProcessEnvironment();
   auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
@@ -79,7 +86,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   HeadlessVideo headless;
   if (settings.video == VideoKind::kWindow) {
     std::string error;
-    window = SdlWindow::Open(error);
+    window = SdlWindow::Open(error, settings.scale);
     if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
   }
 
@@ -93,7 +100,12 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
   } else if (settings.audio == AudioKind::kSdl) {
+    SilenceAlsaLibraryMessages();
     owned_audio = OpenSdlAudio();
+    const std::string silent = owned_audio->silent_reason();
+    if (!silent.empty()) {
+      std::fprintf(stderr, "kivoplay: no sound device (%s): songs play silently\n", silent.c_str());
+    }
   }
   AudioOutput* const audio = audio_output != nullptr ? audio_output : owned_audio.get();
 
@@ -128,6 +140,15 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());
   machine_host.inputs.push_back(&interrupt_key);
+
+  const std::array<std::pair<const SerialSetting*, const char*>, 2> com_settings = {
+      {{&settings.com1, "KIVOPLAY_COM1"}, {&settings.com2, "KIVOPLAY_COM2"}}};
+  std::array<std::unique_ptr<pc::SerialLink>, 2> com_links;
+  for (std::size_t i = 0; i < com_links.size(); ++i) {
+    com_links[i] =
+        OpenSerialLink(*com_settings[i].first, com_settings[i].second, machine_host.midi);
+    machine_host.com[i] = com_links[i].get();
+  }
 
   int status = 0;
   {

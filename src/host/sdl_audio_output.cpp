@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "host/audio_output.h"
@@ -20,10 +21,19 @@ namespace {
 // made, so a buffer leaves one buffer's time after it was asked for.
 constexpr int kDeviceBufferSamples = 256;
 
+// SDL's reason, never empty.
+std::string Failure() {
+  const char* error = SDL_GetError();
+  return error != nullptr && error[0] != '\0' ? error : "none found";
+}
+
 class SdlAudioOutput final : public AudioOutput {
  public:
   SdlAudioOutput() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      silent_reason_ = Failure();
+      return;
+    }
     subsystem_ = true;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(kOutputRateHz);
@@ -34,7 +44,10 @@ class SdlAudioOutput final : public AudioOutput {
     want.userdata = this;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device_ == 0) return;
+    if (device_ == 0) {
+      silent_reason_ = Failure();
+      return;
+    }
     rate_hz_ = static_cast<std::uint32_t>(have.freq);
     live_ = std::make_unique<LiveAudio>(rate_hz_);
   }
@@ -71,6 +84,7 @@ class SdlAudioOutput final : public AudioOutput {
   int latency_ms() const override {
     return live_ ? static_cast<int>(live_->latency_mean_ms() + 0.5) : 0;
   }
+  std::string silent_reason() const override { return silent_reason_; }
 
  private:
   static void Callback(void* self, Uint8* stream, int bytes) {
@@ -101,6 +115,7 @@ class SdlAudioOutput final : public AudioOutput {
   bool subsystem_ = false;
   SDL_AudioDeviceID device_ = 0;
   std::unique_ptr<LiveAudio> live_;
+  std::string silent_reason_;
   std::uint32_t rate_hz_ = kOutputRateHz;
   pc::Cycles start_cycles_ = 0;
   std::chrono::steady_clock::time_point start_time_{};

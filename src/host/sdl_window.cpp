@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "host/sdl_keys.h"
+#include "host/window_icon.h"
+#include "host/x11_window_watch.h"
 #include "pc/devices/vga_surface.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,11 +21,34 @@ namespace host {
 namespace {
 
 constexpr char kTitle[] = "KivoPlay";
+constexpr int kIconSizePx = 48;
 
 bool IsRealDriver(const char* driver) {
   if (driver == nullptr) return false;
   const std::string_view name(driver);
-  return name != "dummy" && name != "offscreen";
+  return name != "dummy" && name != "offscreen" && name != "evdev";
+}
+
+// SDL tries Wayland before giving up on a display, and libwayland says on
+// standard error that it found no XDG_RUNTIME_DIR when it has nowhere to
+// connect to: then it is left out. A user's SDL_VIDEODRIVER always wins.
+void LeaveOutUnreachableWayland() {
+  if (std::getenv("SDL_VIDEODRIVER") != nullptr || std::getenv("WAYLAND_SOCKET") != nullptr) {
+    return;
+  }
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((display != nullptr && display[0] == '/') || (runtime != nullptr && runtime[0] != '\0')) {
+    return;
+  }
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!IsRealDriver(name) || std::string_view(name) == "wayland") continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 // SDL's video start and the GL driver keep allocations (SDL's D-Bus link
@@ -39,26 +64,38 @@ struct LibraryAllocations {
 
 std::string SdlError(std::string_view what) { return std::string(what) + ": " + SDL_GetError(); }
 
+bool StartVideo() {
+  LeaveOutUnreachableWayland();
+  InstallX11ErrorHandler();
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+void StopVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL keeps some state (its D-Bus link) until SDL_Quit; let it go once
+  // nothing else of SDL is running.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 }  // namespace
 
 bool SdlWindow::DisplayReachable() {
   const LibraryAllocations not_ours;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!StartVideo()) return false;
   const bool real = IsRealDriver(SDL_GetCurrentVideoDriver()) && SDL_GetNumVideoDisplays() > 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  StopVideo();
   return real;
 }
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error) {
-  std::unique_ptr<SdlWindow> window(new SdlWindow());
+std::unique_ptr<SdlWindow> SdlWindow::Open(std::string& error, WindowScale scale) {
+  std::unique_ptr<SdlWindow> window(new SdlWindow(scale));
   if (!window->create(error)) return nullptr;
   return window;
 }
 
 bool SdlWindow::create(std::string& error) {
   const LibraryAllocations not_ours;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!StartVideo()) {
     error = SdlError("cannot start SDL video");
     return false;
   }
@@ -92,41 +129,57 @@ bool SdlWindow::create(std::string& error) {
     return false;
   }
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  // Keys are taken from key events; text input would only add IME windows.
-  SDL_StopTextInput();
+  // After the renderer: a GL renderer makes the native window anew.
+  SDL_SetWindowMinimumSize(window_, pc::kScreenWidth, pc::kScreenHeight);
+  set_icon();
+  // Characters arrive as text, typed as the user's keyboard layout has them.
+  SDL_StartTextInput();
+
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
+      x11_window_ = static_cast<std::uint64_t>(info.info.x11.window);
+      WatchX11Window(info.info.x11.display, x11_window_);
+      // Its DestroyNotify comes through SDL's queue.
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+#endif
+  }
   argb_.assign(static_cast<std::size_t>(pc::kScreenWidth) * pc::kScreenHeight, 0xFF000000u);
   redraw();
   return true;
 }
 
+void SdlWindow::set_icon() {
+  WindowIcon icon = PaintWindowIcon(kIconSizePx);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      icon.argb.data(), icon.size_px, icon.size_px, 32,
+      icon.size_px * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_, surface);
+  SDL_FreeSurface(surface);
+}
+
 SdlWindow::~SdlWindow() {
+  // Its resources went with the connection, and the process ends soon.
+  if (x11_window_ != 0 && X11ConnectionLost()) return;
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (video_initialised_) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // SDL keeps some state (its D-Bus link) until SDL_Quit; let it go once
-    // nothing else of SDL is running.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
-  }
+  if (video_initialised_) StopVideo();
+  // Only now: a destroyed window's last errors arrive as the display closes.
+  if (x11_window_ != 0) StopWatchingX11Window();
 }
 
 SDL_Rect SdlWindow::screen_rect() const {
   int out_w = 0;
   int out_h = 0;
   SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  const int scale = std::min(out_w / pc::kScreenWidth, out_h / pc::kScreenHeight);
-  int w = 0;
-  int h = 0;
-  if (scale >= 1) {
-    w = scale * pc::kScreenWidth;
-    h = scale * pc::kScreenHeight;
-  } else {
-    // Smaller than the screen: shrink, keeping the aspect.
-    w = std::min(out_w, out_h * pc::kScreenWidth / pc::kScreenHeight);
-    h = w * pc::kScreenHeight / pc::kScreenWidth;
-  }
-  return SDL_Rect{(out_w - w) / 2, (out_h - h) / 2, w, h};
+  const ScreenPlace place = PlaceScreen(out_w, out_h, scale_);
+  return SDL_Rect{place.x, place.y, place.w, place.h};
 }
 
 void SdlWindow::present(const pc::VgaSurface& surface) {
@@ -141,7 +194,20 @@ void SdlWindow::present(const pc::VgaSurface& surface) {
   redraw();
 }
 
+SDL_Texture* SdlWindow::prescaled(int factor) {
+  if (prescaled_ != nullptr && prescaled_factor_ == factor) return prescaled_;
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  prescaled_factor_ = factor;
+  if (SDL_RenderTargetSupported(renderer_) != SDL_TRUE) return nullptr;
+  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 factor * pc::kScreenWidth, factor * pc::kScreenHeight);
+  if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  return prescaled_;
+}
+
 void SdlWindow::redraw() {
+  if (lost_ || X11WindowLost()) return;
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {
@@ -152,14 +218,33 @@ void SdlWindow::redraw() {
     }
     SDL_UnlockTexture(texture_);
   }
+  const SDL_Rect target = screen_rect();
+  SDL_Texture* source = texture_;
+  if (target.w % pc::kScreenWidth != 0 || target.h % pc::kScreenHeight != 0) {
+    // Between two whole sizes: pixels doubled up to the next whole size, then
+    // smoothed down, so that every pixel keeps its width within one.
+    const int factor = std::max(1, (target.w + pc::kScreenWidth - 1) / pc::kScreenWidth);
+    if (SDL_Texture* big = scale_ == WindowScale::kFit ? prescaled(factor) : nullptr) {
+      SDL_SetRenderTarget(renderer_, big);
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      source = big;
+    }
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const SDL_Rect target = screen_rect();
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderCopy(renderer_, source, nullptr, &target);
   SDL_RenderPresent(renderer_);
 }
 
+void SdlWindow::toggle_fullscreen() {
+  const Uint32 flags = fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(window_, flags) == 0) fullscreen_ = !fullscreen_;
+  redraw();
+}
+
 void SdlWindow::poll(pc::InputContext& ctx, bool /*at_keyboard*/) {
+  if (lost_) return;
   SDL_Event event;
   bool exposed = false;
   while (SDL_PollEvent(&event) != 0) {
@@ -169,11 +254,25 @@ void SdlWindow::poll(pc::InputContext& ctx, bool /*at_keyboard*/) {
         break;
       case SDL_KEYDOWN: {
         const TranslatedKey key =
-            TranslateKeyDown(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
+            keys_.key_down(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
         if (key.action == KeyAction::kKey) ctx.press_key(key.key);
         if (key.action == KeyAction::kBreak) ctx.press_break();
+        if (key.action == KeyAction::kToggleFullscreen && event.key.repeat == 0) {
+          toggle_fullscreen();
+        }
         break;
       }
+      case SDL_TEXTINPUT:
+        for (const pc::KeyStroke& key : keys_.text_input(event.text.text)) ctx.press_key(key);
+        break;
+      case SDL_SYSWMEVENT:
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+            event.syswm.msg->msg.x11.event.type == DestroyNotify) {
+          NoteX11WindowDestroyed(event.syswm.msg->msg.x11.event.xdestroywindow.window);
+        }
+#endif
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -184,6 +283,12 @@ void SdlWindow::poll(pc::InputContext& ctx, bool /*at_keyboard*/) {
         break;
     }
   }
+  if (X11WindowLost()) {
+    // Destroyed from outside: as if it had been closed.
+    lost_ = true;
+    ctx.press_break();
+    return;
+  }
   if (exposed) redraw();
 }
 
@@ -191,14 +296,6 @@ std::optional<pc::Cycles> SdlWindow::next_due(const pc::InputContext& /*ctx*/) c
   return std::nullopt;
 }
 
-std::uint64_t SdlWindow::x11_window_id() const {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE) return 0;
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (info.subsystem == SDL_SYSWM_X11) return static_cast<std::uint64_t>(info.info.x11.window);
-#endif
-  return 0;
-}
+std::uint64_t SdlWindow::x11_window_id() const { return x11_window_; }
 
 }  // namespace host

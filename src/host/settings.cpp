@@ -59,10 +59,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool ValidPort(std::string_view v) {
-  return v == "none" || v == "midiator" || (StartsWith(v, "tty:") && v.size() > 4);
-}
-
 // Any printable name without the characters CUPS keeps out of queue names.
 bool ValidQueueName(std::string_view name) {
   if (name.empty() || name.size() > 127) return false;
@@ -201,8 +197,13 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
   for (const auto& [name, slot] :
        {std::pair{"KIVOPLAY_COM1", &s.com1}, std::pair{"KIVOPLAY_COM2", &s.com2}}) {
     if (const auto port = env(name)) {
-      if (!ValidPort(*port)) return Refuse(name, *port, "none, tty:/dev/... or midiator");
-      *slot = *port;
+      const auto serial = ParseSerialSetting(*port);
+      if (!serial) return Refuse(name, *port, kSerialSettingForms);
+      std::error_code ec;
+      if (serial->kind == SerialKind::kTty && !std::filesystem::exists(serial->tty, ec)) {
+        return Refuse(name, *port, "a tty that exists, and " + serial->tty.string() + " does not");
+      }
+      *slot = *serial;
     }
   }
   if (const auto lpt = env("KIVOPLAY_LPT1")) {
@@ -273,6 +274,14 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
       return Refuse("KIVOPLAY_FAR_HEAP", *heap, "a number of bytes");
     }
     s.far_heap_bytes = bytes;
+  }
+
+  if (const auto scale = env("KIVOPLAY_SCALE")) {
+    const Choices<WindowScale> kinds = {{"integer", WindowScale::kInteger},
+                                        {"fit", WindowScale::kFit}};
+    const auto k = Pick(kinds, *scale);
+    if (!k) return Refuse("KIVOPLAY_SCALE", *scale, JoinNames(kinds));
+    s.scale = *k;
   }
   return s;
 }

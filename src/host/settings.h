@@ -9,7 +9,9 @@
 #include <string>
 #include <variant>
 
+#include "host/serial_setting.h"
 #include "host/virtual_printer_options.h"
+#include "host/window_scale.h"
 #include "pc/machine_config.h"
 
 namespace host {
@@ -47,8 +49,8 @@ struct Settings {
   std::filesystem::path audio_file;  // for AudioKind::kFile
   std::optional<std::filesystem::path> trace_file;
   MidiSetting midi;
-  std::string com1 = "none";
-  std::string com2 = "none";
+  SerialSetting com1;
+  SerialSetting com2;
   PrinterSetting lpt1;
   VirtualPrinterOptions virtual_printer;
   std::array<std::optional<std::filesystem::path>, 26> drives{};
@@ -57,6 +59,7 @@ struct Settings {
   std::uint8_t dos_major = 6;
   std::uint8_t dos_minor = 22;
   std::optional<std::uint64_t> far_heap_bytes;
+  WindowScale scale = WindowScale::kInteger;
 };
 
 // One line naming the variable and the values it takes.

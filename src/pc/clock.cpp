@@ -31,4 +31,12 @@ void Clock::sleep_until(Cycles t, std::chrono::microseconds max_wait) const {
   std::this_thread::sleep_for(wait < max_wait ? wait : max_wait);
 }
 
+void Clock::keep_near_real(Cycles max_lead) const {
+  if (mode_ != ClockMode::kReal) return;
+  const Cycles host_now = host_cycles();
+  if (now_ <= host_now + max_lead) return;
+  const auto wait = std::chrono::microseconds((now_ - host_now) * 1'000'000 / kPitInputHz);
+  std::this_thread::sleep_for(wait);
+}
+
 }  // namespace pc

@@ -34,6 +34,9 @@ class Clock {
   void advance_by(Cycles d) { advance_to(now_ + d); }
   // Real mode: sleeps until the monotonic clock reaches t, at most max_wait.
   void sleep_until(Cycles t, std::chrono::microseconds max_wait) const;
+  // Real mode: time the machine spent itself (bus accesses) may run the
+  // clock ahead of the monotonic clock; past max_lead it waits for it.
+  void keep_near_real(Cycles max_lead) const;
 
  private:
   Cycles host_cycles() const;

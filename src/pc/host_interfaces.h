@@ -81,6 +81,25 @@ class MidiSink {
   virtual void midi_byte(Cycles t, std::uint8_t byte) = 0;
 };
 
+// What is plugged into a COM port, seen from the 8250 UART.
+class SerialLink {
+ public:
+  virtual ~SerialLink() = default;
+  // A byte left the UART's transmitter at t.
+  virtual void transmit(Cycles t, std::uint8_t byte) = 0;
+  // The modem-control outputs (DTR, RTS, OUT2) changed at t.
+  virtual void set_modem_control(Cycles t, bool dtr, bool rts) = 0;
+  // Changes of the modem-status inputs (CTS, DSR, RI, DCD) that happened in
+  // (since, until]; the UART raises its modem-status interrupt for them.
+  virtual std::uint32_t line_events(Cycles since, Cycles until) = 0;
+  // The time of the first change after `after`, when the link knows it in
+  // advance (a simulated device), so the virtual clock can stop there.
+  virtual std::optional<Cycles> next_line_event(Cycles after) const {
+    static_cast<void>(after);
+    return std::nullopt;
+  }
+};
+
 // A keyboard: the window, or a key script.
 class InputSource {
  public:

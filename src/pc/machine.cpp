@@ -11,6 +11,11 @@ Machine* g_current = nullptr;
 
 constexpr auto kRealPollInterval = std::chrono::milliseconds(1);
 constexpr auto kPresentInterval = std::chrono::milliseconds(16);
+// How far bus time may run the real clock ahead of the host's (about 1 ms).
+constexpr Cycles kRealBusLead = 1193;
+constexpr int kCom1Irq = 4;
+constexpr int kCom2Irq = 3;
+constexpr std::uint8_t kFirstIrqVector = 0x08;
 
 void WriteProcessStdout(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -32,8 +37,13 @@ Machine::Machine(const MachineConfig& config, MachineHost host)
       far_heap_(config.far_heap_bytes),
       trace_(clock_, host_.trace),
       speaker_(pit_, system_port_, host_.sound),
-      opl2_(clock_, ports_, trace_, host_.sound) {
+      opl2_(clock_, ports_, trace_, host_.sound),
+      com1_(clock_, ports_, Uart8250::kCom1Base, host_.com[0]),
+      com2_(clock_, ports_, Uart8250::kCom2Base, host_.com[1]) {
+  if (config.mpu401_present) mpu401_.emplace(clock_, ports_, trace_, host_.midi);
   vectors_[0x08] = &Machine::BiosTimerHandler;
+  vectors_[kFirstIrqVector + kCom2Irq] = &Machine::BiosUnexpectedIrqHandler;
+  vectors_[kFirstIrqVector + kCom1Irq] = &Machine::BiosUnexpectedIrqHandler;
   vectors_[0x23] = &Machine::DosBreakHandler;
   video_bios_.set_mode(video_bios_.start_mode());
 
@@ -83,7 +93,9 @@ void Machine::save_screenshot(const std::filesystem::path& path) {
 }
 
 void Machine::bus_cycle() {
-  if (clock_.mode() == ClockMode::kVirtual) clock_.advance_by(1);
+  // An ISA bus access takes about a microsecond, on either clock.
+  clock_.advance_by(1);
+  if (clock_.mode() == ClockMode::kReal) clock_.keep_near_real(kRealBusLead);
 }
 
 void Machine::sync() {
@@ -142,8 +154,9 @@ void Machine::wait_for_device() {
 
 void Machine::halt() {
   sync();
-  if (!cpu_.interrupts_enabled() || pic_.irq0_in_service()) return;
-  pass_time_until(pending_irq0_.value_or(pit_.next_irq0()));
+  const std::optional<Cycles> next = next_interrupt();
+  if (!next) return;
+  pass_time_until(*next);
   sync();
 }
 
@@ -156,16 +169,26 @@ void Machine::pass_time_until(Cycles due) {
   }
 }
 
-std::optional<Cycles> Machine::next_event() const {
+std::optional<Cycles> Machine::next_interrupt() const {
+  if (!cpu_.interrupts_enabled()) return std::nullopt;
   std::optional<Cycles> next;
   const auto consider = [&next](Cycles t) {
     if (!next || t < *next) next = t;
   };
-  if (cpu_.interrupts_enabled() && !pic_.irq0_in_service()) {
-    consider(pending_irq0_.value_or(pit_.next_irq0()));
+  if (!pic_.irq0_in_service()) consider(pending_irq0_.value_or(pit_.next_irq0()));
+  for (int i = 0; i < 2; ++i) {
+    const int irq = i == 0 ? kCom1Irq : kCom2Irq;
+    if (pic_.masked(irq) || pic_.blocked(irq)) continue;
+    if (const auto due = (i == 0 ? com1_ : com2_).next_change()) consider(*due);
   }
+  return next;
+}
+
+std::optional<Cycles> Machine::next_event() const {
+  std::optional<Cycles> next = next_interrupt();
   for (const InputSource* input : host_.inputs) {
-    if (const auto due = input->next_due(*this)) consider(*due);
+    const auto due = input->next_due(*this);
+    if (due && (!next || *due < *next)) next = due;
   }
   return next;
 }
@@ -185,6 +208,10 @@ void Machine::deliver_due() {
       const Cycles due = *pending_irq0_;
       pending_irq0_.reset();
       deliver_irq0(due);
+      continue;
+    }
+    if (const auto irq = serial_request()) {
+      deliver_irq(*irq);
       continue;
     }
     // A request that cannot be taken yet stays latched; further terminal
@@ -223,6 +250,41 @@ void Machine::deliver_irq0(Cycles due) {
   cpu_.set_interrupts_enabled(interrupts_were_enabled);
 }
 
+std::optional<int> Machine::serial_request() {
+  if (com1_.quiet() && com2_.quiet() && !pic_.requested(kCom1Irq) && !pic_.requested(kCom2Irq)) {
+    com_line_high_ = {};
+    return std::nullopt;
+  }
+  for (int i = 0; i < 2; ++i) {
+    Uart8250& uart = i == 0 ? com1_ : com2_;
+    if (uart.quiet()) {
+      com_line_high_[i] = false;
+      continue;
+    }
+    uart.settle();
+    const bool high = uart.irq_line();
+    if (high && !com_line_high_[i]) pic_.request(i == 0 ? kCom1Irq : kCom2Irq);
+    com_line_high_[i] = high;
+  }
+  if (!cpu_.interrupts_enabled()) return std::nullopt;
+  for (const int irq : {kCom2Irq, kCom1Irq}) {
+    if (pic_.requested(irq) && !pic_.masked(irq) && !pic_.blocked(irq)) return irq;
+  }
+  return std::nullopt;
+}
+
+void Machine::deliver_irq(int irq) {
+  pic_.begin(irq);
+  in_hardware_interrupt_ = true;
+  struct Reset {
+    Machine& m;
+    ~Reset() { m.in_hardware_interrupt_ = false; }
+  } reset{*this};
+  cpu_.set_interrupts_enabled(false);
+  vectors_[kFirstIrqVector + irq]();
+  cpu_.set_interrupts_enabled(true);
+}
+
 void Machine::present() {
   if (host_.video == nullptr || vga_.generation() == presented_generation_) return;
   presented_generation_ = vga_.generation();
@@ -243,6 +305,9 @@ void Machine::BiosTimerHandler() {
   if (m.host_.lpt1 != nullptr) m.host_.lpt1->idle(m.clock_.event_time());
   m.pic_.end_of_interrupt();
 }
+
+// The BIOS's handler of a hardware interrupt nobody has claimed.
+void Machine::BiosUnexpectedIrqHandler() { current().pic_.end_of_interrupt(); }
 
 // DOS's own Ctrl-Break handler ends the program.
 void Machine::DosBreakHandler() { throw ProcessExit{0}; }

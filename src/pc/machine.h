@@ -15,12 +15,14 @@
 #include "pc/clock.h"
 #include "pc/devices/cpu_flags.h"
 #include "pc/devices/keyboard_buffer.h"
+#include "pc/devices/mpu401.h"
 #include "pc/devices/opl2.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/pit.h"
 #include "pc/devices/speaker.h"
 #include "pc/devices/system_port.h"
 #include "pc/devices/teletype.h"
+#include "pc/devices/uart8250.h"
 #include "pc/devices/vga_fonts.h"
 #include "pc/devices/vga_surface.h"
 #include "pc/devices/video_bios.h"
@@ -28,6 +30,7 @@
 #include "pc/far_heap_blocks.h"
 #include "pc/host_interfaces.h"
 #include "pc/machine_config.h"
+#include "pc/midiator_kit_state.h"
 #include "pc/port_bus.h"
 #include "pc/services/graphics.h"
 #include "pc/services/interrupts.h"
@@ -47,6 +50,8 @@ struct MachineHost {
   TraceSink* trace = nullptr;       // null: no trace
   SoundEventSink* sound = nullptr;  // null: the sound goes nowhere
   MidiSink* midi = nullptr;         // null: MIDI bytes go nowhere
+  // What is plugged into COM1 and COM2; null: nothing.
+  std::array<SerialLink*, 2> com{};
   ScreenshotWriter* screenshots = nullptr;
   std::vector<InputSource*> inputs;
   PrinterPort* lpt1 = nullptr;  // null: no printer port
@@ -77,7 +82,8 @@ class Machine final : public InputContext {
   // The main flow waits on a device (a printer that cannot take a byte yet):
   // the window stays shown and its keys and closing are still taken.
   void wait_for_device();
-  // HLT: waits for the next interrupt whatever the keyboard holds.
+  // HLT: waits for the next interrupt (the timer's or a serial port's)
+  // whatever the keyboard holds.
   void halt();
   // The main flow wrote to a device: it is not in a wait loop.
   void note_work() {
@@ -97,6 +103,7 @@ class Machine final : public InputContext {
   const MachineConfig& config() const { return config_; }
   PortBus& ports() { return ports_; }
   Pit& pit() { return pit_; }
+  Pic& pic() { return pic_; }
   SystemPort& system_port() { return system_port_; }
   CpuFlags& cpu() { return cpu_; }
   KeyboardBuffer& keyboard() { return keyboard_; }
@@ -112,6 +119,10 @@ class Machine final : public InputContext {
   Speaker& speaker() { return speaker_; }
   Opl2& opl2() { return opl2_; }
   PrinterPort* printer() { return host_.lpt1; }
+  Mpu401* mpu401() { return mpu401_ ? &*mpu401_ : nullptr; }
+  // COM1 (index 0) and COM2 (index 1).
+  Uart8250& com(int index) { return index == 0 ? com1_ : com2_; }
+  MidiatorKitState& midiator_kit() { return midiator_kit_; }
 
   // Interrupt vector table.
   InterruptHandler vector(std::uint8_t number) const { return vectors_[number]; }
@@ -143,10 +154,16 @@ class Machine final : public InputContext {
  private:
   static void BiosTimerHandler();
   static void DosBreakHandler();
+  static void BiosUnexpectedIrqHandler();
 
   void deliver_due();
   void deliver_irq0(Cycles due);
+  // The serial ports: their lines latched into the PIC, and the highest
+  // request the CPU may take now, if any.
+  std::optional<int> serial_request();
+  void deliver_irq(int irq);
   void poll_inputs(bool at_keyboard);
+  std::optional<Cycles> next_interrupt() const;
   std::optional<Cycles> next_event() const;
   // The virtual clock jumps to due; the real one sleeps towards it, a little
   // at a time so the window stays alive.
@@ -172,6 +189,11 @@ class Machine final : public InputContext {
   Trace trace_;
   Speaker speaker_;
   Opl2 opl2_;
+  std::optional<Mpu401> mpu401_;
+  Uart8250 com1_;
+  Uart8250 com2_;
+  std::array<bool, 2> com_line_high_{};
+  MidiatorKitState midiator_kit_;
   std::array<InterruptHandler, 256> vectors_{};
   std::string dos_program_path_;
 

@@ -2,24 +2,20 @@
 
 #include "pc/services/conio.h"
 #include "pc/services/dos.h"
-#include "pc/services/dos_file.h"
 #include "sound/fm.h"
+#include "sound/midiator.h"
+#include "sound/mpu401.h"
 #include "sound/note_output.h"
+#include "sound/sounder_file.h"
 #include "sound/timer_driver.h"
 
 namespace {
-
-// The MIDIATOR driver kit is not part of this machine yet: it is never found.
-std::int16_t MidiatorInit() { return 0; }
 
 void FallBackToSpeaker() {
   pc::DosWriteStdout("Could not find MIDIATOR(tm) at COM1 or COM2.\n");
   pc::DosWriteStdout("Using pc speaker.\n");
   pc::DosWriteStdout("Press any key to continue.\n");
-  if (pc::DosFile* file = pc::DosOpen("sounder.txt", "w")) {
-    pc::DosPutc('1', file);
-    pc::DosClose(file);
-  }
+  SounderWrite(kDeviceSpeaker);
   OutputDevice = kDeviceSpeaker;
   pc::ConsoleReadKey();
 }
@@ -27,16 +23,16 @@ void FallBackToSpeaker() {
 }  // namespace
 
 void StartOutputDevice() {
-  if (pc::DosFile* file = pc::DosOpen("sounder.txt", "r")) {
-    OutputDevice = static_cast<std::int16_t>(pc::DosGetc(file) - 0x30);
-    pc::DosClose(file);
-  }
+  SounderRead();
   switch (OutputDevice) {
     case kDeviceFm:
       FmInit();
       break;
     case kDeviceMidiator:
       if (MidiatorInit() != 1) FallBackToSpeaker();
+      break;
+    case kDeviceMpu:
+      MpuInit();
       break;
     default:
       break;
@@ -51,7 +47,14 @@ void StopOutputDevice() {
     case kDeviceFm:
       FmShutdown();
       break;
+    case kDeviceMidiator:
+      MidiatorShutdown();
+      break;
+    case kDeviceMpu:
+      MpuShutdown();
+      break;
     default:
       break;
   }
+  MidiatorCloseLeftOpen();
 }

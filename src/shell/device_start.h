@@ -3,5 +3,6 @@
 
 // Reads sounder.txt into OutputDevice and starts that device.
 void StartOutputDevice();
-// Shuts down the device selected now.
+// Shuts down the device selected now, and a MIDIATOR kit left open by an
+// earlier choice.
 void StopOutputDevice();

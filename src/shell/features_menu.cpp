@@ -9,6 +9,7 @@
 #include "pc/services/conio.h"
 #include "print/dm_print.h"
 #include "shell/boxes.h"
+#include "shell/configure.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
 #include "song/song_chooser.h"
@@ -47,7 +48,7 @@ void RunItem(std::int16_t item) {
   } else if (item == kMenuPlayMany) {
     SongChooser(1);
   } else if (item == kMenuConfigure) {
-    // TO WIRE: ConfigureDevice();
+    ConfigureDevice();
   } else if (item == kMenuDmPrint) {
     DmPrint();
   } else if (item == kMenuAbout) {

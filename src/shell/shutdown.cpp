@@ -5,6 +5,7 @@
 #include "shell/machine_checks.h"
 #include "shell/program_shutdown.h"
 #include "shell/startup.h"
+#include "sound/midiator.h"
 #include "sound/timer_driver.h"
 
 void ProgramShutdown() {
@@ -34,7 +35,9 @@ void WriteClosingBanner() {
 }
 
 void EndProgram(int code) {
-  // A timer still running fast, or a vector still ours, must not outlive us.
+  // A timer still running fast, a vector still ours, or a serial port still
+  // interrupting into a kit we opened, must not outlive us.
+  MidiatorCloseLeftOpen();
   if (pc::DosGetVector(0x08) == &TimerTick) TimerRemove();
   TimerAwaitRestore();
   pc::DosExit(code);

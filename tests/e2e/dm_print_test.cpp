@@ -95,6 +95,13 @@ std::string FirstDifference(const Bytes& actual, const Bytes& expected) {
          " (expected " + std::to_string(expected.size()) + ")";
 }
 
+// "pN", built by appending: GCC 12 at -O3 warns falsely on "p" + string.
+std::string PageShotName(int page) {
+  std::string name = "p";
+  name += std::to_string(page);
+  return name;
+}
+
 class DmPrintTest : public ::testing::Test {
  protected:
   void install(const kv1::Song& song) {
@@ -108,7 +115,7 @@ class DmPrintTest : public ::testing::Test {
     std::string s = kOpenFirstSong;
     for (int page = 1; page <= pages; ++page) {
       if (page > 1) s += "key pgdn\nwait 1\n";
-      s += shot("p" + std::to_string(page));
+      s += shot(PageShotName(page));
     }
     for (int page = pages; page > 1; --page) s += "key pgup\nwait 1\n";
     return s;
@@ -137,7 +144,7 @@ class DmPrintTest : public ::testing::Test {
   }
   std::vector<Screen> pages(int count) const {
     std::vector<Screen> screens;
-    for (int page = 1; page <= count; ++page) screens.push_back(screen("p" + std::to_string(page)));
+    for (int page = 1; page <= count; ++page) screens.push_back(screen(PageShotName(page)));
     return screens;
   }
   Bytes printout() const {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "pc/devices/vga_surface.h"
@@ -148,6 +150,91 @@ TEST(SdlWindow, TypedKeysArriveAsBiosKeyStrokesAndBreakKeysAsBreak) {
   EXPECT_TRUE(PollUntil(*window, input, [&] { return input.breaks >= 2; }));
   EXPECT_EQ(input.breaks, 2);
   EXPECT_EQ(input.keys.size(), expected.size());
+}
+
+std::string Command(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+TEST(SdlWindow, TellsTheWindowManagerItsMinimumSizeAndIcon) {
+  KIVOPLAY_START_XVFB_OR_SKIP(xvfb);
+  std::string error;
+  auto window = host::SdlWindow::Open(error);
+  ASSERT_NE(window, nullptr) << error;
+  const std::string id = std::to_string(window->x11_window_id());
+  const std::string hints = Command("xprop -id " + id + " WM_NORMAL_HINTS _NET_WM_ICON");
+  EXPECT_NE(hints.find("minimum size: 640 by 480"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("Icon (48 x 48)"), std::string::npos) << hints.substr(0, 400);
+}
+
+TEST(SdlWindow, AltEnterTogglesFullscreenAndNeverReachesTheProgram) {
+  KIVOPLAY_START_XVFB_OR_SKIP(xvfb);
+  std::string error;
+  auto window = host::SdlWindow::Open(error);
+  ASSERT_NE(window, nullptr) << error;
+  FakeInput input;
+  window->poll(input, true);
+  const std::string id = std::to_string(window->x11_window_id());
+  ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+  const auto fullscreen = [&] {
+    return (SDL_GetWindowFlags(window->sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
+  };
+  for (const bool want : {true, false, true}) {
+    ASSERT_EQ(std::system("xdotool key alt+Return"), 0);
+    EXPECT_TRUE(PollUntil(*window, input, [&] { return window->fullscreen() == want; })) << want;
+    EXPECT_EQ(fullscreen(), want);
+  }
+  ASSERT_EQ(std::system("xdotool key a"), 0);
+  ASSERT_TRUE(PollUntil(*window, input, [&] { return !input.keys.empty(); }));
+  ASSERT_EQ(input.keys.size(), 1u) << "only the a";
+  EXPECT_EQ(input.keys[0].code, 'a');
+  EXPECT_EQ(input.breaks, 0);
+}
+
+TEST(SdlWindow, FitFillsTheWindowKeeping4To3) {
+  KIVOPLAY_START_XVFB_OR_SKIP(xvfb);
+  std::string error;
+  auto window = host::SdlWindow::Open(error, host::WindowScale::kFit);
+  ASSERT_NE(window, nullptr) << error;
+  const std::uint64_t id = window->x11_window_id();
+  FakeInput input;
+  SDL_SetWindowSize(window->sdl_window(), 1280, 720);
+  ASSERT_TRUE(PollUntil(*window, input, [&] { return window->screen_rect().x == 160; }));
+  const SDL_Rect rect = window->screen_rect();
+  EXPECT_EQ(rect.y, 0);
+  EXPECT_EQ(rect.w, 960);
+  EXPECT_EQ(rect.h, 720);
+
+  // Quarters of the screen in four colours, read in their middles and at the bars.
+  pc::VgaSurface surface;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      surface.set_pixel(x, y, static_cast<std::uint8_t>((y < 240 ? 1 : 3) + (x < 320 ? 0 : 1)));
+    }
+  }
+  const std::vector<std::tuple<int, int, WindowRgb>> probes = {
+      {400, 180, Shown(surface, 1)},  {880, 180, Shown(surface, 2)},
+      {400, 540, Shown(surface, 3)},  {880, 540, Shown(surface, 4)},
+      {161, 1, Shown(surface, 1)},    {1118, 718, Shown(surface, 4)},
+      {159, 360, WindowRgb{0, 0, 0}}, {1120, 360, WindowRgb{0, 0, 0}}};
+  const auto all_shown = [&] {
+    window->present(surface);
+    for (const auto& [x, y, rgb] : probes) {
+      if (testsupport::ReadWindowPixel(id, x, y) != rgb) return false;
+    }
+    return true;
+  };
+  PollUntil(*window, input, all_shown);
+  for (const auto& [x, y, rgb] : probes) {
+    EXPECT_EQ(testsupport::ReadWindowPixel(id, x, y), rgb) << "at " << x << "," << y;
+  }
 }
 
 TEST(SdlWindow, ClosingTheWindowIsABreak) {

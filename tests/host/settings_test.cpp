@@ -31,6 +31,7 @@ TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
   EXPECT_EQ(headless.dos_major, 6);
   EXPECT_EQ(headless.dos_minor, 22);
   EXPECT_FALSE(headless.far_heap_bytes);
+  EXPECT_EQ(headless.scale, host::WindowScale::kInteger);
   EXPECT_EQ(headless.virtual_printer.paper, host::PaperSize::kLetter);
   EXPECT_EQ(headless.virtual_printer.pin_pitch, host::PinPitch::kBand);
 }
@@ -57,6 +58,7 @@ TEST(Settings, ReadsGoodValues) {
                                                          {"KIVOPLAY_DOS", "2.11"},
                                                          {"KIVOPLAY_FAR_HEAP", "65536"},
                                                          {"KIVOPLAY_DRIVE_D", "/tmp"},
+                                                         {"KIVOPLAY_SCALE", "fit"},
                                                          {"KIVOPLAY_PAPER", "a4"},
                                                          {"KIVOPLAY_PIN_PITCH", "72"}}),
                                                   [] { return true; }));
@@ -71,6 +73,7 @@ TEST(Settings, ReadsGoodValues) {
   EXPECT_EQ(s.far_heap_bytes, 65536u);
   ASSERT_TRUE(s.drives[3]);
   EXPECT_EQ(*s.drives[3], "/tmp");
+  EXPECT_EQ(s.scale, host::WindowScale::kFit);
   EXPECT_EQ(s.virtual_printer.paper, host::PaperSize::kA4);
   EXPECT_EQ(s.virtual_printer.pin_pitch, host::PinPitch::kInch72);
 }
@@ -111,6 +114,38 @@ TEST(Settings, ReadsEachMidiDestination) {
   }
 }
 
+TEST(Settings, ReadsWhatIsPluggedIntoEachComPort) {
+  struct Case {
+    const char* value;
+    host::SerialKind kind;
+    std::uint32_t events_per_probe;
+    const char* tty;
+    std::uint32_t baud;
+  };
+  const Case cases[] = {
+      {"none", host::SerialKind::kNone, 850, "", 38400},
+      {"midiator", host::SerialKind::kMidiator, 850, "", 38400},
+      {"midiator:391", host::SerialKind::kMidiator, 391, "", 38400},
+      {"midiator:0", host::SerialKind::kMidiator, 0, "", 38400},
+      {"tty:/dev/null", host::SerialKind::kTty, 850, "/dev/null", 38400},
+      {"tty:/dev/null@9600", host::SerialKind::kTty, 850, "/dev/null", 9600},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"KIVOPLAY_COM1", "KIVOPLAY_COM2"}) {
+      SCOPED_TRACE(std::string(name) + "=" + c.value);
+      const auto s = std::get<host::Settings>(
+          host::ReadSettings(EnvOf({{name, c.value}}), [] { return false; }));
+      const host::SerialSetting& port = std::string(name) == "KIVOPLAY_COM1" ? s.com1 : s.com2;
+      const host::SerialSetting& other = std::string(name) == "KIVOPLAY_COM1" ? s.com2 : s.com1;
+      EXPECT_EQ(port.kind, c.kind);
+      EXPECT_EQ(port.events_per_probe, c.events_per_probe);
+      EXPECT_EQ(port.tty, c.tty);
+      EXPECT_EQ(port.baud, c.baud);
+      EXPECT_EQ(other.kind, host::SerialKind::kNone);
+    }
+  }
+}
+
 TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
   const std::pair<const char*, const char*> bad[] = {
       {"KIVOPLAY_VIDEO", "tv"},
@@ -125,6 +160,17 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_FAR_HEAP", "64k"},
       {"KIVOPLAY_DRIVE_C", "/no/such/dir"},
       {"KIVOPLAY_COM1", "serial"},
+      {"KIVOPLAY_COM1", "midiator:"},
+      {"KIVOPLAY_COM1", "midiator:many"},
+      {"KIVOPLAY_COM2", "midiator:-1"},
+      {"KIVOPLAY_COM2", "midiator:100001"},
+      {"KIVOPLAY_COM1", "midiators"},
+      {"KIVOPLAY_COM1", "tty:"},
+      {"KIVOPLAY_COM1", "tty:dev/ttyS0"},
+      {"KIVOPLAY_COM1", "tty:/dev/null@"},
+      {"KIVOPLAY_COM1", "tty:/dev/null@31250"},
+      {"KIVOPLAY_COM2", "tty:/dev/null@fast"},
+      {"KIVOPLAY_COM2", "tty:/no/such/tty"},
       {"KIVOPLAY_LPT1", "paper"},
       {"KIVOPLAY_LPT1", "escp:"},
       {"KIVOPLAY_LPT1", "pdf:"},
@@ -144,6 +190,8 @@ TEST(Settings, RefusesBadValuesWithOneLineNamingTheVariable) {
       {"KIVOPLAY_MIDI", "smf:"},
       {"KIVOPLAY_MIDI", "fluidsynth"},
       {"KIVOPLAY_KEYS", ""},
+      {"KIVOPLAY_SCALE", "stretch"},
+      {"KIVOPLAY_SCALE", "2"},
       {"KIVOPLAY_PAPER", "legal"},
       {"KIVOPLAY_PAPER", "A4"},
       {"KIVOPLAY_PIN_PITCH", "1/72"},

@@ -1,6 +1,7 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -70,10 +71,16 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     close(err_pipe[0]);
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0)
       _exit(127);
+    constexpr uid_t kNobody = 65534;
+    if (options.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(126);
+    }
     setenv("KIVOPLAY_VIDEO", "headless", 1);
     unsetenv("KIVOPLAY_KEYS");
     if (!options.script.empty()) setenv("KIVOPLAY_KEYS", script_path.c_str(), 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& name : options.unset_env) unsetenv(name.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));

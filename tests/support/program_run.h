@@ -17,11 +17,15 @@ struct ProgramRun {
 struct ProgramOptions {
   std::string script;                       // key script text; none when empty
   std::map<std::string, std::string> env;   // KIVOPLAY_* settings on top
+  std::vector<std::string> unset_env;       // variables taken away after those
   std::vector<std::string> args;            // after the program name
   std::filesystem::path working_directory;  // the test's own when empty
   std::filesystem::path binary;             // the built program when empty
   int timeout_seconds = 120;
   int interrupt_after_ms = 0;  // Ctrl-C in the terminal after this long; 0 never
+  // Run as the unprivileged user nobody when the tests run as root, so that
+  // file permissions hold for the program.
+  bool unprivileged = false;
 };
 
 // A fresh directory for one test, removed with the object.

@@ -83,6 +83,38 @@ std::optional<WindowRgb> ReadWindowPixel(std::uint64_t window, int x, int y) {
   return rgb;
 }
 
+std::vector<WindowRgb> ReadWindowArea(std::uint64_t window, int x, int y, int w, int h) {
+  const X11& x11 = Library();
+  if (!x11.loaded()) return {};
+  Display* display = x11.open_display(nullptr);
+  if (display == nullptr) return {};
+  std::vector<WindowRgb> area;
+  const Window root = DefaultRootWindow(display);
+  int root_x = 0;
+  int root_y = 0;
+  Window child = 0;
+  XImage* image = nullptr;
+  if (x11.translate(display, static_cast<Window>(window), root, x, y, &root_x, &root_y, &child) &&
+      root_x >= 0 && root_y >= 0 && root_x + w <= DisplayWidth(display, DefaultScreen(display)) &&
+      root_y + h <= DisplayHeight(display, DefaultScreen(display))) {
+    image = x11.get_image(display, root, root_x, root_y, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  }
+  if (image != nullptr) {
+    area.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int row = 0; row < h; ++row) {
+      for (int col = 0; col < w; ++col) {
+        const unsigned long pixel = image->f.get_pixel(image, col, row);
+        area.push_back(WindowRgb{Channel(pixel, image->red_mask), Channel(pixel, image->green_mask),
+                                 Channel(pixel, image->blue_mask)});
+      }
+    }
+    image->f.destroy_image(image);
+  }
+  x11.close_display(display);
+  return area;
+}
+
 bool RequestWindowClose(std::uint64_t window) {
   const X11& x11 = Library();
   if (!x11.loaded()) return false;

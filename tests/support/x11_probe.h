@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace testsupport {
 
@@ -13,6 +14,10 @@ using WindowRgb = std::array<std::uint8_t, 3>;
 
 // The colour the screen shows at (x, y) of the window; nullopt when it can't be read.
 std::optional<WindowRgb> ReadWindowPixel(std::uint64_t window, int x, int y);
+
+// The colours of a w x h area at (x, y) of the window, row by row; empty when
+// it can't be read.
+std::vector<WindowRgb> ReadWindowArea(std::uint64_t window, int x, int y, int w, int h);
 
 // Sends WM_DELETE_WINDOW, what a window manager does when the close button is hit.
 bool RequestWindowClose(std::uint64_t window);

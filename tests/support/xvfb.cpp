@@ -46,8 +46,12 @@ Xvfb::Xvfb() {
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   const std::string program = FindXvfb();
   const std::string fd_text = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen", "0",
-                        "1600x1200x24", "-nolisten",  "tcp",           nullptr};
+  // -noreset: a keyboard layout set by a client that then leaves stays.
+  // -ardelay: a test's key held down longer than usual on a busy machine
+  // must not repeat.
+  const char* argv[] = {"Xvfb",     "-displayfd",   fd_text.c_str(), "-screen",
+                        "0",        "1600x1200x24", "-nolisten",     "tcp",
+                        "-noreset", "-ardelay",     "60000",         nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
     // The server goes with the test process, also when that is killed.

@@ -1,0 +1,135 @@
+#include "shell/configure.h"
+
+#include <array>
+
+#include "display/gfx_surface.h"
+#include "display/menu_pointer.h"
+#include "display/scaled.h"
+#include "pc/services/conio.h"
+#include "shell/features_menu.h"
+#include "shell/panel.h"
+#include "sound/fm.h"
+#include "sound/midiator.h"
+#include "sound/mpu401.h"
+#include "sound/note_output.h"
+#include "sound/sounder_file.h"
+
+namespace {
+
+struct PanelLine {
+  int y = 0;
+  const char* text = "";
+};
+
+constexpr std::array<PanelLine, 8> kTexts = {{
+    {50, "Choose one of the following."},
+    {70, "   To select an output device, move"},
+    {90, "   to the line  showing the desired"},
+    {110, "   output and press ENTER."},
+    {150, "   Personal Computer Speaker"},
+    {185, "   Sound Blaster (tm) Creative Labs, Inc"},
+    {220, "   MIDIATOR (tm) Key Electronics, Inc."},
+    {255, "   MIDI"},
+}};
+
+constexpr PanelRect kInside{80, 40, 415, 395};
+constexpr float kTextX = 90;
+// The pointer stands 10 below its device line; the lines are 35 apart.
+constexpr float kPointerX = 98;
+constexpr float kSpeakerLineY = 160;
+constexpr float kFmLineY = 195;
+constexpr float kMidiatorLineY = 230;
+constexpr float kMpuLineY = 265;
+constexpr float kLinePitch = 35;
+// Up moves from y 170 on, Down below y 255.
+constexpr float kLowestUpY = 170;
+constexpr float kDownBelowY = 255;
+constexpr float kMessageY = 300;
+constexpr const char* kMidiatorFailed = "Can not initialize MIDIATOR (tm)";
+constexpr const char* kMessageErase = "                                    ";  // 36 spaces
+
+constexpr int kEscape = 27;
+constexpr int kEnter = 13;
+constexpr int kUpArrow = 0x48;
+constexpr int kDownArrow = 0x50;
+
+void TextAt(float x, float y, const char* text) {
+  ScaledMoveTo(x, y);
+  GfxOutText(text);
+}
+
+void DrawPanel() {
+  ClearRect(kInside.x1, kInside.y1, kInside.x2, kInside.y2);
+  ScaledMoveTo(85, 45);
+  ScaledLineTo(410, 45);
+  ScaledLineTo(410, 390);
+  ScaledLineTo(85, 390);
+  ScaledLineTo(85, 45);
+  for (const PanelLine& line : kTexts) TextAt(kTextX, static_cast<float>(line.y), line.text);
+}
+
+void MovePointer(float dy) {
+  ToggleMenuPointer();
+  MenuPointerY += dy;
+  ToggleMenuPointer();
+}
+
+// The device on the line under the pointer: started, selected and stored.
+void ChooseLine(float y) {
+  if (y == kSpeakerLineY) {
+    SounderWrite(kDeviceSpeaker);
+    OutputDevice = kDeviceSpeaker;
+  } else if (y == kFmLineY) {
+    FmInit();
+    SounderWrite(kDeviceFm);
+    OutputDevice = kDeviceFm;
+  } else if (y == kMidiatorLineY) {
+    if (MidiatorInit() == 1) {
+      SounderWrite(kDeviceMidiator);
+      OutputDevice = kDeviceMidiator;
+    } else {
+      // The speaker for this run; the stored choice stays as it was.
+      OutputDevice = kDeviceSpeaker;
+      TextAt(kTextX, kMessageY, kMidiatorFailed);
+      pc::ConsoleReadKey();
+      TextAt(kTextX, kMessageY, kMessageErase);
+    }
+  } else if (y == kMpuLineY) {
+    MpuInit();
+    SounderWrite(kDeviceMpu);
+    OutputDevice = kDeviceMpu;
+  }
+}
+
+}  // namespace
+
+void ConfigureDevice() {
+  const float saved_x = MenuPointerX;
+  const float saved_y = MenuPointerY;
+  DialogSavedRegion = PanelSave(75, 35, 420, 400, "\nNot enough memory.");
+  DrawPanel();
+
+  MenuPointerX = kPointerX;
+  MenuPointerY = kSpeakerLineY;  // whatever device is current
+  ToggleMenuPointer();
+
+  int second = 0;
+  while (second != kEscape) {
+    const int first = pc::ConsoleReadKey();
+    if (first == kEscape) break;
+    second = 0;
+    if (first == 0) second = pc::ConsoleReadKey();
+    if (second == kUpArrow) {
+      if (MenuPointerY >= kLowestUpY) MovePointer(-kLinePitch);
+    } else if (second == kDownArrow) {
+      if (MenuPointerY < kDownBelowY) MovePointer(kLinePitch);
+    } else if (first == kEnter) {
+      ChooseLine(MenuPointerY);
+      break;
+    }
+  }
+
+  MenuPointerX = saved_x;
+  MenuPointerY = saved_y;
+  PanelRestore(DialogSavedRegion, 75, 35, kInside);
+}
