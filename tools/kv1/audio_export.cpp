@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/audio_output.h"
+#include "host/midi_destination.h"
 #include "player_session.h"
 #include "progress_bar.h"
 
@@ -78,6 +79,14 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   } catch (const std::exception& e) {
     throw ConvertError(e.what());
   }
+  if (job.device == Device::kMidi) {
+    // The MPU-401's bytes play on the General MIDI synthesizer, mixed in.
+    try {
+      host::OpenMidiDestination(host::MidiSetting{}, audio.get());
+    } catch (const std::exception& e) {
+      throw ConvertError(std::string("--device midi: ") + e.what());
+    }
+  }
   FromSongStart sink(*audio);
   ProgressBar bar(stderr, job.output.filename().string());
   SessionOptions options;
@@ -86,6 +95,7 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   options.device = static_cast<int>(job.device);
   options.sound = &sink;
   options.midi = &sink;
+  options.mpu401 = job.device == Device::kMidi;
   if (job.progress) options.inputs.push_back(&bar);
   PlayerSession session(options);
   audio->start(0);
