@@ -99,8 +99,9 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   if (job.progress) options.inputs.push_back(&bar);
   PlayerSession session(options);
   audio->start(0);
-  sink.begin(session.now());
-  bar.run_from(session.now(), timing.length);
+  // The file starts with the first element, as the MIDI file does.
+  sink.begin(session.now() + timing.lead_in);
+  bar.run_from(session.now() + timing.lead_in, timing.length);
   session.play();
   bar.done();
   audio->finish(timing.length + kReleaseCycles);

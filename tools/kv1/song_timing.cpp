@@ -16,7 +16,8 @@ SongTiming TimeSong(const std::filesystem::path& song, const std::filesystem::pa
   SongTiming timing;
   timing.tempo = SongTempo;
   timing.last_page = session.last_page();
-  capture.begin(session.now());
+  const pc::Cycles start = session.now();
+  capture.begin(start);
   session.play();
   const pc::Cycles first = capture.first();
   for (PlayedNote n : capture.notes()) {
@@ -25,6 +26,7 @@ SongTiming TimeSong(const std::filesystem::path& song, const std::filesystem::pa
     timing.notes.push_back(n);
   }
   timing.length = capture.last() - first;
+  timing.lead_in = first - start;
   return timing;
 }
 

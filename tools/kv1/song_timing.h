@@ -13,6 +13,8 @@ struct SongTiming {
   int tempo = 0;                  // the song's tempo, as the heading shows it
   std::vector<PlayedNote> notes;  // times from the start of the first element
   pc::Cycles length = 0;          // to the end of the last element
+  // From PLAY to the start of the first element: page 1 drawn, the marks set.
+  pc::Cycles lead_in = 0;
   int last_page = 1;
 };
 
