@@ -508,9 +508,14 @@ class Reader {
       refuse(1, "lyrics with no notes before them (a second verse cannot be placed)");
     }
     std::size_t next = 0;
-    auto attach = [&](const std::string& syllable, int column) {
+    int bar_of_last = -1;  // the bar of the note the last syllable or skip took
+    auto take = [&](int column) {
       if (next >= lyric_notes_.size()) refuse(column, "more syllables than notes");
-      tune_.events[lyric_notes_[next++].event].syllable = syllable;
+      bar_of_last = lyric_notes_[next].bar;
+      return lyric_notes_[next++].event;
+    };
+    auto attach = [&](const std::string& syllable, int column) {
+      tune_.events[take(column)].syllable = syllable;
     };
     std::string syllable;
     int start = 0;
@@ -529,19 +534,16 @@ class Reader {
       } else if (c == ' ' || c == '\t') {
         flush(false);
       } else if (c == '-') {
-        if (syllable.empty()) {
-          if (next >= lyric_notes_.size()) refuse(column, "more syllables than notes");
-          ++next;  // a note with no syllable of its own
-        }
+        if (syllable.empty()) take(column);  // a note with no syllable of its own
         flush(true);
       } else if (c == '_' || c == '*') {
         flush(false);
-        if (next >= lyric_notes_.size()) refuse(column, "more syllables than notes");
-        ++next;
+        take(column);
       } else if (c == '|') {
+        // On to the next bar: the notes left in the bar of the last syllable
+        // go without.
         flush(false);
-        const int bar = next < lyric_notes_.size() ? lyric_notes_[next].bar : 0;
-        while (next < lyric_notes_.size() && lyric_notes_[next].bar == bar) ++next;
+        while (next < lyric_notes_.size() && lyric_notes_[next].bar == bar_of_last) ++next;
       } else if (c == '~') {
         if (syllable.empty()) start = column;
         syllable += ' ';
