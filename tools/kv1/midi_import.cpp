@@ -142,6 +142,7 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
   for (const HeardNote& n : facts.notes) {
     if (!voice.empty() && std::fabs(n.on - voice.back().on) < kGridUnits / 2.0) {
       ++facts.chords;
+      if (n.key > voice.back().key) voice.back() = n;
       continue;
     }
     if (!voice.empty() && voice.back().off > n.on) voice.back().off = n.on;
