@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,29 @@ TEST(Kv1CommandLine, AnInputThatCannotBeConvertedGetsOneLineNamingItAndStatusOne
     EXPECT_EQ(Lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
   }
+}
+
+TEST(Kv1CommandLine, SoundIsMadeWithAProgressBarOnATerminalOnly) {
+  testing_support::TempDir dir;
+  // script(1) gives the tool a terminal; the tests' own runs have none and
+  // their standard error stays empty.
+  const std::string command = "script -q -e -c '" + std::string(KV1_TOOL_BINARY) + " convert " +
+                              SampleSong("MELODY.KV1").string() + " " +
+                              (dir.path() / "m.wav").string() + "' /dev/null";
+  FILE* terminal = popen(command.c_str(), "r");
+  ASSERT_NE(terminal, nullptr);
+  std::string shown;
+  char buffer[4096];
+  for (std::size_t n = 0; (n = fread(buffer, 1, sizeof buffer, terminal)) > 0;)
+    shown.append(buffer, n);
+  EXPECT_EQ(pclose(terminal), 0);
+  EXPECT_NE(shown.find("m.wav [#"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[##############################] 100% 0:16 / 0:16"), std::string::npos)
+      << shown;
+  const auto quiet = RunKv1(
+      {"convert", SampleSong("MELODY.KV1").string(), (dir.path() / "q.wav").string()}, dir.path());
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST(Kv1Info, TellsWhatTheSongHoldsAndWhatThePlayerDropsOrPassesOver) {

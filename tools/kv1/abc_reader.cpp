@@ -128,10 +128,11 @@ class Reader {
       case 'V':
         refuse(1, "voices cannot be placed: the player sounds one voice");
       case 'U':
-      case 'I':
-        refuse(1, std::string(1, name) + ": fields cannot be placed");
+        refuse(1, "symbols of one's own (U:) cannot be placed");
       default:
-        return false;  // information (composer, origin, notes ...): no part of a song
+        // Information (composer, origin, notes ...) and instructions for
+        // typesetting: no part of a song.
+        return false;
     }
   }
 
@@ -160,11 +161,7 @@ class Reader {
 
   void meter(const std::string& value) {
     const std::string v = Trim(value);
-    if (v == "C") {
-      meter_below_three_quarters_ = false;
-    } else if (v == "C|") {
-      meter_below_three_quarters_ = false;
-    } else if (v == "none" || v.empty()) {
+    if (v == "C" || v == "C|" || v == "none" || v.empty()) {
       meter_below_three_quarters_ = false;
     } else {
       const auto slash = v.find('/');

@@ -72,21 +72,21 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   bool progress_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](const char* option) -> std::optional<std::string> {
+    // The word after an option.
+    auto value = [&]() -> std::optional<std::string> {
       if (i + 1 >= argc) return std::nullopt;
-      static_cast<void>(option);
       return std::string(argv[++i]);
     };
     if (arg == "--help" || arg == "-h") return HelpCommand{};
     if (arg == "--device") {
-      device = value("--device");
+      device = value();
       if (!device) return Usage("--device needs speaker, fm or midi");
     } else if (arg == "--track") {
-      const auto v = value("--track");
+      const auto v = value();
       convert.track = v ? NumberOf(*v, 1, 65535) : std::nullopt;
       if (!convert.track) return Usage("--track needs a track number from 1");
     } else if (arg == "--channel") {
-      const auto v = value("--channel");
+      const auto v = value();
       convert.channel = v ? NumberOf(*v, 1, 16) : std::nullopt;
       if (!convert.channel) return Usage("--channel needs a channel from 1 to 16");
     } else if (arg == "--no-progress") {
