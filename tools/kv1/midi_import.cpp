@@ -23,6 +23,9 @@ constexpr int kGridUnits = 3;  // a thirty-second note
 constexpr int kLowestKey = 32;
 constexpr int kHighestKey = 89;
 constexpr int kTripletNotes = 3;
+// Farther than 25 pages of whole notes reach: such a file is no melody a
+// song can hold.
+constexpr double kFarthestUnits = 25.0 * 3 * 32 * 4 * kBeatUnits;
 
 struct SmfDeleter {
   void operator()(smf_t* smf) const { smf_delete(smf); }
@@ -247,6 +250,10 @@ void ImportMidi(const std::filesystem::path& midi, const std::filesystem::path& 
   const std::string where = midi.string() + ": " + facts.source;
   for (std::size_t i = 0; i < facts.notes.size(); ++i) {
     const HeardNote& n = facts.notes[i];
+    if (n.off > kFarthestUnits) {
+      throw ConvertError(where + ", note " + std::to_string(i + 1) +
+                         ": it ends later than 25 pages of the player's notes could reach");
+    }
     if (n.key < kLowestKey || n.key > kHighestKey) {
       char beat[32];
       std::snprintf(beat, sizeof beat, "%.2f", n.on / kBeatUnits + 1);
