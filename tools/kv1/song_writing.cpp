@@ -34,7 +34,7 @@ int KeyIndexOfSharps(int sharps) { return sharps > 0 ? 7 + sharps : -sharps; }
 void WriteSong(const std::filesystem::path& path, const kv1::Song& song, const std::string& what) {
   try {
     kv1::WriteBytes(path, kv1::SongFileBytes(song));
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     throw ConvertError(path.string() + ": cannot write it");
   }
   std::set<int> pages;
