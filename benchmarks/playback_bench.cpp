@@ -1,6 +1,7 @@
 // A whole sample song played by the engine and rendered to WAV on the
-// speaker and on FM: how many times faster than real time, and how far each
-// note-on lands from its timer tick.
+// speaker, on FM and on the MPU-401 through the embedded synthesizer: how
+// many times faster than real time, and how far each note-on lands from its
+// timer tick (and, on the synthesizer, from its own sample).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "display/glyphs.h"
 #include "display/scaled.h"
 #include "host/audio_output.h"
+#include "host/midi_synth.h"
 #include "host/sample_clock.h"
 #include "pc/machine.h"
 #include "pc/services/conio.h"
@@ -25,6 +27,7 @@
 #include "song/song_model.h"
 #include "song/song_play.h"
 #include "sound/fm.h"
+#include "sound/mpu401.h"
 #include "sound/note_output.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
@@ -32,10 +35,10 @@
 namespace {
 
 // Passes the sound on to the file and keeps the worst distance of a note-on
-// (speaker gate opened, FM key-on) from the tick before it.
-class OnsetProbe final : public pc::SoundEventSink {
+// (speaker gate opened, FM key-on, MIDI Note On) from the tick before it.
+class OnsetProbe final : public pc::SoundEventSink, public pc::MidiSink {
  public:
-  explicit OnsetProbe(pc::SoundEventSink* out, pc::Cycles tick_phase)
+  explicit OnsetProbe(host::AudioOutput* out, pc::Cycles tick_phase)
       : out_(out), phase_(tick_phase % pc::kFastTickCycles) {}
   void speaker_changed(pc::Cycles t, const pc::SpeakerState& s) override {
     const bool sounding = s.enabled && s.counting;
@@ -47,6 +50,10 @@ class OnsetProbe final : public pc::SoundEventSink {
     if (reg == 0xB0 && (value & 0x20) != 0) note_on(t);
     out_->opl_write(t, reg, value);
   }
+  void midi_byte(pc::Cycles t, std::uint8_t byte) override {
+    if (byte == 0x90) note_on(t);
+    out_->midi_byte(t, byte);
+  }
   double worst_samples = 0;
   int notes = 0;
 
@@ -57,18 +64,21 @@ class OnsetProbe final : public pc::SoundEventSink {
                                                 static_cast<double>(pc::kPitInputHz));
     ++notes;
   }
-  pc::SoundEventSink* out_;
+  host::AudioOutput* out_;
   pc::Cycles phase_;
   bool speaker_on_ = false;
 };
 
-struct Forward final : public pc::SoundEventSink {
-  pc::SoundEventSink* to = nullptr;
+struct Forward final : public pc::SoundEventSink, public pc::MidiSink {
+  OnsetProbe* to = nullptr;
   void speaker_changed(pc::Cycles t, const pc::SpeakerState& s) override {
     if (to != nullptr) to->speaker_changed(t, s);
   }
   void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
     if (to != nullptr) to->opl_write(t, reg, value);
+  }
+  void midi_byte(pc::Cycles t, std::uint8_t byte) override {
+    if (to != nullptr) to->midi_byte(t, byte);
   }
 };
 
@@ -83,9 +93,17 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
   double audio_seconds = 0;
   double wall_seconds = 0;
   double worst = 0;
+  std::int64_t worst_block_delay = 0;
   int notes = 0;
   for (auto _ : state) {
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav);
+    host::WriteFailures failures;
+    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav, failures);
+    const host::MidiSynth* synth = nullptr;
+    if (device == kDeviceMpu) {
+      auto s = std::make_unique<host::MidiSynth>(host::kOutputRateHz, host::kDefaultSoundfont);
+      synth = s.get();
+      out->set_midi_synth(std::move(s));
+    }
     Forward forward;
     pc::MachineConfig cfg;
     cfg.drives[2] = songs;
@@ -93,6 +111,7 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
     cfg.start_directory = songs;
     pc::MachineHost host;
     host.sound = &forward;
+    host.midi = &forward;
     host.write_stdout = [](std::string_view) {};
     pc::Machine machine(cfg, host);
     ResetProgram();
@@ -108,6 +127,7 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
     while (TimerGetCountdown() > 0) pc::ConsoleKeyWaiting();
     OutputDevice = device;
     if (device == 2) FmInit();
+    if (device == kDeviceMpu) MpuInit();
     SongLoad("MELODY.KV1", 1);
 
     const pc::Cycles start = machine.clock().now();
@@ -120,10 +140,13 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
     audio_seconds +=
         static_cast<double>(machine.clock().now() - start) / static_cast<double>(pc::kPitInputHz);
     worst = std::max(worst, probe.worst_samples);
+    if (synth != nullptr)
+      worst_block_delay = std::max(worst_block_delay, synth->worst_delay_samples());
     notes = probe.notes;
 
     forward.to = nullptr;
     if (device == 2) FmShutdown();
+    if (device == kDeviceMpu) MpuShutdown();
     OutputDevice = 0;
     SongClear();
     FreeGlyphImages();
@@ -133,12 +156,21 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
   state.counters["x_realtime"] = audio_seconds / wall_seconds;
   state.counters["onset_error_samples"] = worst;
   state.counters["notes"] = notes;
+  if (device == kDeviceMpu) {
+    // Tick to Note On, then Note On to the synthesizer block that plays it.
+    state.counters["synth_block_delay_max_samples"] = static_cast<double>(worst_block_delay);
+    state.counters["onset_error_max_ms"] =
+        (worst + static_cast<double>(worst_block_delay)) * 1000.0 / host::kOutputRateHz;
+  }
 }
 
 void BM_PlaySampleSongSpeaker(benchmark::State& state) { PlaySampleSong(state, 1); }
 void BM_PlaySampleSongFm(benchmark::State& state) { PlaySampleSong(state, 2); }
 
 BENCHMARK(BM_PlaySampleSongSpeaker)->Unit(benchmark::kMillisecond);
+void BM_PlaySampleSongMidiSynth(benchmark::State& state) { PlaySampleSong(state, kDeviceMpu); }
+
 BENCHMARK(BM_PlaySampleSongFm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaySampleSongMidiSynth)->Unit(benchmark::kMillisecond);
 
 }  // namespace

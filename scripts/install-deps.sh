@@ -7,7 +7,7 @@ fonts-dejavu-core libadplug-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
 libfluidsynth-dev timgm6mb-soundfont libasound2-dev libsmf-dev \
 xvfb xauth x11-utils xdotool x11-xkb-utils libx11-dev groff-base libcairo2-dev libcups2-dev \
 poppler-utils cups-daemon cups-client"
-[ "$1" = "--ci" ] && PACKAGES="$PACKAGES clang clang-format-14"
+[ "$1" = "--ci" ] && PACKAGES="$PACKAGES clang clang-format-14 libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

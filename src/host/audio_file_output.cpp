@@ -1,34 +1,28 @@
-// The sound rendered on the virtual clock into a WAV or FLAC file.
+// The sound rendered from the machine's timestamped events into a WAV or
+// FLAC file.
 
-#include <sndfile.h>
-
-#include <stdexcept>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "host/audio_mixer.h"
 #include "host/audio_output.h"
+#include "host/recording_file.h"
 #include "host/sample_clock.h"
 
 namespace host {
 namespace {
 
 constexpr std::int64_t kBlockSamples = 4096;
+// Events of a timer interrupt carry its due time, which can lie a little
+// behind the clock when the interrupt is delivered: rendering on the way
+// keeps this far behind, so none of them comes too late.
+constexpr std::int64_t kSettleSamples = kOutputRateHz / 4;
 
 class AudioFileOutput final : public AudioOutput {
  public:
-  explicit AudioFileOutput(const std::filesystem::path& path) : mixer_(kOutputRateHz) {
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(kOutputRateHz);
-    info.channels = 1;
-    const bool flac = path.extension() == ".flac" || path.extension() == ".FLAC";
-    info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file_ == nullptr) {
-      throw std::runtime_error("cannot write the audio file " + path.string() + ": " +
-                               sf_strerror(nullptr));
-    }
-  }
+  AudioFileOutput(const std::filesystem::path& path, WriteFailures& failures)
+      : mixer_(kOutputRateHz), file_(path, kOutputRateHz, failures) {}
   // Without an explicit finish the last note still gets its release.
   ~AudioFileOutput() override { finish(last_event_ + pc::kPitInputHz / 2); }
 
@@ -48,11 +42,18 @@ class AudioFileOutput final : public AudioOutput {
     mixer_.set_midi_synth(std::move(synth));
   }
   void start(pc::Cycles now) override { static_cast<void>(now); }
+  void keep_up(pc::Cycles now) override {
+    // What lies well behind the clock can no longer change: into the file
+    // with it, so that a run killed outright loses only the last moments.
+    const std::int64_t settled =
+        SampleAt(now, kOutputRateHz) - mixer_.lookahead_samples() - kSettleSamples;
+    if (settled - mixer_.position() >= kBlockSamples) render_to(settled);
+  }
   void finish(pc::Cycles end) override {
-    if (file_ == nullptr) return;
+    if (finished_) return;
+    finished_ = true;
     render_to(std::max(SampleAt(end, kOutputRateHz), SampleAt(last_event_, kOutputRateHz)));
-    sf_close(file_);
-    file_ = nullptr;
+    file_.close();
   }
   std::uint64_t late_events() const override { return mixer_.late_events(); }
 
@@ -65,28 +66,31 @@ class AudioFileOutput final : public AudioOutput {
   }
 
   void render_to(std::int64_t end) {
-    while (mixer_.position() < end) {
+    // After a failed write the program goes on; its sound goes nowhere.
+    while (!file_.failed() && mixer_.position() < end) {
       const std::int64_t stop = std::min(end, mixer_.position() + kBlockSamples);
       const auto n = static_cast<std::size_t>(stop - mixer_.position());
       mix_.resize(n);
       pcm_.resize(n);
       mixer_.render(stop, mix_.data());
       for (std::size_t i = 0; i < n; ++i) pcm_[i] = ToPcm16(mix_[i]);
-      sf_write_short(file_, pcm_.data(), static_cast<sf_count_t>(n));
+      file_.write(pcm_.data(), n);
     }
   }
 
   AudioMixer mixer_;
-  SNDFILE* file_ = nullptr;
+  RecordingFile file_;
   pc::Cycles last_event_ = 0;
+  bool finished_ = false;
   std::vector<float> mix_;
   std::vector<std::int16_t> pcm_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenAudioFile(const std::filesystem::path& path) {
-  return std::make_unique<AudioFileOutput>(path);
+std::unique_ptr<AudioOutput> OpenAudioFile(const std::filesystem::path& path,
+                                           WriteFailures& failures) {
+  return std::make_unique<AudioFileOutput>(path, failures);
 }
 
 }  // namespace host

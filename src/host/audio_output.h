@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/midi_synth.h"
+#include "host/write_failures.h"
 #include "pc/host_interfaces.h"
 #include "pc/sound_events.h"
 
@@ -19,6 +20,8 @@ class AudioOutput : public pc::SoundEventSink, public pc::MidiSink {
   virtual void set_midi_synth(std::unique_ptr<MidiSynth> synth) = 0;
   // The emulated time at which output begins (real time: now).
   virtual void start(pc::Cycles now) = 0;
+  // The emulated clock has reached now, whether or not anything sounded.
+  virtual void keep_up(pc::Cycles now) { static_cast<void>(now); }
   // Renders everything up to end and closes.
   virtual void finish(pc::Cycles end) = 0;
   // Events that came too late for their own sample (real time only).
@@ -33,8 +36,10 @@ class AudioOutput : public pc::SoundEventSink, public pc::MidiSink {
 };
 
 // A WAV file, or FLAC when the name ends in .flac. Throws std::runtime_error
-// naming the file when it cannot be written.
-std::unique_ptr<AudioOutput> OpenAudioFile(const std::filesystem::path& path);
+// naming the file when it cannot be created; a write that fails later is
+// reported to failures.
+std::unique_ptr<AudioOutput> OpenAudioFile(const std::filesystem::path& path,
+                                           WriteFailures& failures);
 // The sound card through SDL; with no audio device it plays nothing.
 std::unique_ptr<AudioOutput> OpenSdlAudio();
 

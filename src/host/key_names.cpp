@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <utility>
 
 namespace host {
 namespace {
@@ -53,20 +54,32 @@ constexpr std::array<std::uint8_t, 95> kUsScanCodes = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
 };
 
+enum class Number { kValid, kOutOfRange, kMalformed };
+
 // A number 0..255, decimal or 0x hex, nothing else.
-std::optional<std::uint8_t> ParseByte(std::string_view text) {
+Number ParseByte(std::string_view text, std::uint8_t& out) {
   int base = 10;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text.remove_prefix(2);
     base = 16;
   }
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) return Number::kMalformed;
   unsigned value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (error != std::errc{} || end != text.data() + text.size() || value > 255) {
-    return std::nullopt;
+  if (end != text.data() + text.size()) return Number::kMalformed;
+  if (error == std::errc::result_out_of_range || (error == std::errc{} && value > 255)) {
+    return Number::kOutOfRange;
   }
-  return static_cast<std::uint8_t>(value);
+  if (error != std::errc{}) return Number::kMalformed;
+  out = static_cast<std::uint8_t>(value);
+  return Number::kValid;
+}
+
+// The number of a code:N or ext:N name, and whether it is code:.
+std::optional<std::pair<std::string_view, bool>> CodeNumber(std::string_view name) {
+  if (name.starts_with("code:")) return std::pair{name.substr(5), true};
+  if (name.starts_with("ext:")) return std::pair{name.substr(4), false};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -100,14 +113,18 @@ std::optional<pc::KeyStroke> KeyStrokeByName(std::string_view name) {
     if (named.name == name) return named.key;
   }
   if (name.size() == 1 && UsScanCodeForChar(name[0]) != 0) return KeyStrokeForChar(name[0]);
-  if (name.starts_with("code:")) {
-    const auto code = ParseByte(name.substr(5));
-    if (code) return pc::KeyStroke{*code, 0};
-  } else if (name.starts_with("ext:")) {
-    const auto scan = ParseByte(name.substr(4));
-    if (scan) return pc::KeyStroke{0, *scan};
+  if (const auto number = CodeNumber(name)) {
+    std::uint8_t value = 0;
+    if (ParseByte(number->first, value) != Number::kValid) return std::nullopt;
+    return number->second ? pc::KeyStroke{value, 0} : pc::KeyStroke{0, value};
   }
   return std::nullopt;
+}
+
+bool KeyCodeOutOfRange(std::string_view name) {
+  const auto number = CodeNumber(name);
+  std::uint8_t value = 0;
+  return number && ParseByte(number->first, value) == Number::kOutOfRange;
 }
 
 }  // namespace host

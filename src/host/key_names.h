@@ -14,6 +14,8 @@ namespace host {
 // printable character, code:N (first code N) or ext:N (first code 0, scan N).
 // N is decimal or 0x hex, 0 to 255.
 std::optional<pc::KeyStroke> KeyStrokeByName(std::string_view name);
+// code:N or ext:N with a well-formed N above 255.
+bool KeyCodeOutOfRange(std::string_view name);
 
 // The key that types c: a printable character, or one of Enter, Tab,
 // Backspace and Escape by their control codes.

@@ -58,6 +58,9 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseKeyScript(std::istrea
       ScriptKeys keys;
       for (const auto word : Words(rest)) {
         const auto key = KeyStrokeByName(word);
+        if (!key && KeyCodeOutOfRange(word)) {
+          return fail("key '" + std::string(word) + "' is out of range: codes go from 0 to 255");
+        }
         if (!key) return fail("unknown key '" + std::string(word) + "'");
         keys.keys.push_back(*key);
       }
@@ -76,12 +79,18 @@ std::variant<std::vector<ScriptCommand>, ScriptError> ParseKeyScript(std::istrea
       commands.emplace_back(std::move(keys));
     } else if (verb == "wait") {
       const auto words = Words(rest);
-      unsigned long long ticks = 0;
-      const bool ok =
-          words.size() == 1 &&
-          std::from_chars(words[0].data(), words[0].data() + words[0].size(), ticks).ptr ==
-              words[0].data() + words[0].size();
-      if (!ok) return fail("wait takes one number of ticks");
+      if (words.size() != 1) return fail("wait takes one number of ticks");
+      const std::string_view number = words[0];
+      std::uint64_t ticks = 0;
+      const auto [end, error] =
+          std::from_chars(number.data(), number.data() + number.size(), ticks);
+      if (end != number.data() + number.size() || end == number.data()) {
+        return fail("wait takes one number of ticks");
+      }
+      if (error != std::errc() || ticks > kMaxWaitTicks) {
+        return fail("wait " + std::string(number) + " is out of range: at most " +
+                    std::to_string(kMaxWaitTicks) + " ticks");
+      }
       commands.emplace_back(ScriptWait{ticks * pc::kFastTickCycles});
     } else if (verb == "shot") {
       const std::string_view path = Trim(rest);

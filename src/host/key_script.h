@@ -9,6 +9,7 @@
 //   close          the window closed; the end of the script is a close
 // Each command waits until the keys before it have been read.
 
+#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <optional>
@@ -19,6 +20,10 @@
 #include "pc/host_interfaces.h"
 
 namespace host {
+
+// The longest wait, about 170 days: any run ends well before its sum could
+// overflow the clock.
+inline constexpr std::uint64_t kMaxWaitTicks = 0xFFFFFFFF;
 
 struct ScriptKeys {
   std::vector<pc::KeyStroke> keys;

@@ -1,9 +1,11 @@
 #include "host/run.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -11,6 +13,7 @@
 
 #include "host/alsa_messages.h"
 #include "host/audio_output.h"
+#include "host/audio_pacer.h"
 #include "host/command_line.h"
 #include "host/headless_video.h"
 #include "host/key_script.h"
@@ -22,6 +25,7 @@
 #include "host/settings.h"
 #include "host/signal_input.h"
 #include "host/trace_file.h"
+#include "host/write_failures.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -63,11 +67,21 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const MidiDestination& midi
 int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   const CommandLine command = ReadCommandLine(argc, argv);
   if (command.request != CommandLineRequest::kRun) return AnswerCommandLine(command);
+  // From the first moment a request to end takes the Ctrl-Break road, and
+  // a write that fails (past the file size limit, into a closed pipe) is
+  // reported instead of killing the run.
+  SignalInput interrupt_key;
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  WriteFailures write_failures;
 
   const Environment env = ProcessEnvironment();
   auto read = ReadSettings(env, &SdlWindow::DisplayReachable);
   if (const auto* error = std::get_if<SettingsError>(&read)) return Refuse(error->message);
   const Settings& settings = std::get<Settings>(read);
+  for (const std::string& warning : UnknownSettingWarnings(SettingNamesInEnvironment())) {
+    std::fprintf(stderr, "kivoplay: warning: %s\n", warning.c_str());
+  }
 
   std::unique_ptr<KeyScript> script;
   if (settings.key_script) {
@@ -78,7 +92,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
 
   std::unique_ptr<TraceFile> trace;
   if (settings.trace_file) {
-    trace = TraceFile::Create(*settings.trace_file);
+    trace = TraceFile::Create(*settings.trace_file, write_failures);
     if (!trace) return Refuse("KIVOPLAY_TRACE: cannot create " + settings.trace_file->string());
   }
 
@@ -95,7 +109,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
     // Given by the caller.
   } else if (settings.audio == AudioKind::kFile) {
     try {
-      owned_audio = OpenAudioFile(settings.audio_file);
+      owned_audio = OpenAudioFile(settings.audio_file, write_failures);
     } catch (const std::exception& e) {
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
@@ -129,7 +143,8 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   }
 
   PngScreenshotWriter screenshots;
-  SignalInput interrupt_key;
+  std::optional<AudioPacer> audio_pacer;
+  if (audio) audio_pacer.emplace(*audio);
   pc::MachineHost machine_host;
   machine_host.video = window ? static_cast<pc::VideoSink*>(window.get()) : &headless;
   machine_host.trace = trace.get();
@@ -140,6 +155,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   if (window) machine_host.inputs.push_back(window.get());
   if (script) machine_host.inputs.push_back(script.get());
   machine_host.inputs.push_back(&interrupt_key);
+  if (audio_pacer) machine_host.inputs.push_back(&*audio_pacer);
 
   const std::array<std::pair<const SerialSetting*, const char*>, 2> com_settings = {
       {{&settings.com1, "KIVOPLAY_COM1"}, {&settings.com2, "KIVOPLAY_COM2"}}};
@@ -185,7 +201,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   }
   if (trace) trace->flush();
   std::fflush(stdout);
-  return status;
+  return write_failures.exit_status(status);
 }
 
 }  // namespace host

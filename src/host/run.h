@@ -9,8 +9,9 @@ class AudioOutput;
 using ProgramEntry = int (*)(int argc, char** argv);
 
 // Runs entry on a machine set up from the environment. The process's exit
-// status: the program's, or 2 for a bad setting. A sound output given here
-// takes the place of the one the settings name.
+// status: the program's, 2 for a bad setting, or WriteFailures::kExitStatus
+// when a file could not be written in full. A sound output given here takes
+// the place of the one the settings name.
 int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output = nullptr);
 
 }  // namespace host

@@ -2,15 +2,39 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+extern "C" char** environ;
+
 namespace host {
 namespace {
+
+// The settings, one name each: a new setting joins this list (drives follow
+// from kDrivePrefix).
+constexpr std::string_view kSettingNames[] = {
+    "KIVOPLAY_VIDEO",    "KIVOPLAY_CLOCK",   "KIVOPLAY_KEYS",      "KIVOPLAY_AUDIO",
+    "KIVOPLAY_TRACE",    "KIVOPLAY_MIDI",    "KIVOPLAY_COM1",      "KIVOPLAY_COM2",
+    "KIVOPLAY_LPT1",     "KIVOPLAY_MACHINE", "KIVOPLAY_CPU",       "KIVOPLAY_DOS",
+    "KIVOPLAY_FAR_HEAP", "KIVOPLAY_PAPER",   "KIVOPLAY_PIN_PITCH", "KIVOPLAY_SCALE",
+};
+constexpr std::string_view kDrivePrefix = "KIVOPLAY_DRIVE_";
+// Read by the build, test and fuzz scripts, which run in the same shells:
+// no mistake when set, and never a suggestion.
+constexpr std::string_view kSettingNamesOfScripts[] = {
+    "KIVOPLAY_BUILD_DIR",
+    "KIVOPLAY_CMAKE_FLAGS",
+    "KIVOPLAY_UPDATE_GOLDEN",
+    "KIVOPLAY_FUZZ_SECONDS",
+};
+constexpr std::string_view kSettingPrefix = "KIVOPLAY_";
 
 template <typename T>
 using Choices = std::vector<std::pair<std::string_view, T>>;
@@ -32,8 +56,39 @@ std::optional<T> Pick(const Choices<T>& choices, std::string_view text) {
   return std::nullopt;
 }
 
-SettingsError Refuse(const char* name, const std::string& value, const std::string& takes) {
-  return {std::string(name) + "='" + value + "' is not valid: it takes " + takes + "."};
+SettingsError Refuse(const char* name, const std::string& value, const std::string& takes,
+                     const std::string& why = {}) {
+  return {std::string(name) + "='" + value + "' is not valid" +
+          (why.empty() ? "" : " (" + why + ")") + ": it takes " + takes + "."};
+}
+
+// Why a key script cannot be read, or empty when it can. Checked without
+// opening it, which would wait for ever on a FIFO nobody writes to.
+std::string KeyScriptProblem(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return "no such file";
+  if (std::filesystem::is_directory(status)) return "a directory";
+  if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) return "it cannot be read";
+  return {};
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const bool same = std::toupper(static_cast<unsigned char>(a[i - 1])) ==
+                        std::toupper(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 bool ParseUnsigned(std::string_view text, std::uint64_t& out) {
@@ -163,7 +218,10 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
   }
 
   if (const auto keys = env("KIVOPLAY_KEYS")) {
-    if (keys->empty()) return Refuse("KIVOPLAY_KEYS", *keys, "the path of a key script");
+    const char* takes = "the path of a readable key script file";
+    if (keys->empty()) return Refuse("KIVOPLAY_KEYS", *keys, takes);
+    const std::string problem = KeyScriptProblem(*keys);
+    if (!problem.empty()) return Refuse("KIVOPLAY_KEYS", *keys, takes, problem);
     s.key_script = *keys;
   }
 
@@ -232,7 +290,7 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
   }
 
   for (int drive = 0; drive < 26; ++drive) {
-    std::string name = "KIVOPLAY_DRIVE_";
+    std::string name(kDrivePrefix);
     name += static_cast<char>('A' + drive);
     const auto dir = env(name.c_str());
     if (!dir) continue;
@@ -284,6 +342,48 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
     s.scale = *k;
   }
   return s;
+}
+
+const std::vector<std::string>& KnownSettingNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all(std::begin(kSettingNames), std::end(kSettingNames));
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      all.push_back(std::string(kDrivePrefix) + letter);
+    return all;
+  }();
+  return names;
+}
+
+std::vector<std::string> SettingNamesInEnvironment() {
+  std::vector<std::string> names;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!StartsWith(text, kSettingPrefix)) continue;
+    names.emplace_back(text.substr(0, text.find('=')));
+  }
+  return names;
+}
+
+std::vector<std::string> UnknownSettingWarnings(const std::vector<std::string>& names) {
+  const auto& known = KnownSettingNames();
+  std::vector<std::string> warnings;
+  for (const std::string& name : names) {
+    if (std::find(known.begin(), known.end(), name) != known.end() ||
+        std::ranges::find(kSettingNamesOfScripts, name) != std::end(kSettingNamesOfScripts)) {
+      continue;
+    }
+    const std::string* nearest = &known.front();
+    std::size_t best = EditDistance(name, *nearest);
+    for (const std::string& candidate : known) {
+      const std::size_t d = EditDistance(name, candidate);
+      if (d < best) {
+        best = d;
+        nearest = &candidate;
+      }
+    }
+    warnings.push_back(name + " is not a setting (the nearest is " + *nearest + "); it is ignored");
+  }
+  return warnings;
 }
 
 Environment ProcessEnvironment() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "host/serial_setting.h"
 #include "host/virtual_printer_options.h"
@@ -74,5 +75,13 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
                                                    const std::function<bool()>& display_reachable);
 Environment ProcessEnvironment();
+
+// Every KIVOPLAY_* name that ReadSettings reads.
+const std::vector<std::string>& KnownSettingNames();
+// The KIVOPLAY_* names set in the process environment.
+std::vector<std::string> SettingNamesInEnvironment();
+// One line for each name that is no setting, naming the nearest one: a
+// misspelt setting would otherwise be ignored without a word.
+std::vector<std::string> UnknownSettingWarnings(const std::vector<std::string>& names);
 
 }  // namespace host

@@ -1,7 +1,5 @@
 #include "host/signal_input.h"
 
-#include <csignal>
-
 namespace host {
 namespace {
 
@@ -11,9 +9,19 @@ extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 }  // namespace
 
-SignalInput::SignalInput() { std::signal(SIGINT, &OnInterrupt); }
+SignalInput::SignalInput() {
+  struct sigaction action {};
+  action.sa_handler = &OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    sigaction(kSignals[i], &action, &previous_[i]);
+  }
+}
 
-SignalInput::~SignalInput() { std::signal(SIGINT, SIG_DFL); }
+SignalInput::~SignalInput() {
+  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+}
 
 void SignalInput::poll(pc::InputContext& ctx, bool) {
   if (g_interrupted == 0) return;

@@ -1,5 +1,11 @@
 #pragma once
-// Ctrl-C in the terminal, taken as Ctrl-Break.
+// Ctrl-C in the terminal, and the requests to end that a terminal, a session
+// or a service manager sends (SIGTERM, SIGHUP, SIGQUIT), all taken as
+// Ctrl-Break: the program shuts down its own way and every file is closed
+// whole.
+
+#include <array>
+#include <csignal>
 
 #include "pc/host_interfaces.h"
 
@@ -16,6 +22,10 @@ class SignalInput final : public pc::InputSource {
   std::optional<pc::Cycles> next_due(const pc::InputContext&) const override {
     return std::nullopt;
   }
+
+ private:
+  static constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
 }  // namespace host

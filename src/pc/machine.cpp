@@ -71,6 +71,8 @@ Machine& Machine::current() {
   return *g_current;
 }
 
+bool Machine::has_current() { return g_current != nullptr; }
+
 void Machine::set_vector(std::uint8_t number, InterruptHandler handler) {
   vectors_[number] = handler;
   trace_.event("vector", number);

@@ -68,6 +68,7 @@ class Machine final : public InputContext {
 
   // The machine the program's calls reach.
   static Machine& current();
+  static bool has_current();
 
   // Runs the interrupt handlers that have fallen due, then returns. Called
   // first by every service the program uses.
@@ -79,6 +80,10 @@ class Machine final : public InputContext {
   void idle_point();
   // One port access's worth of bus time on the virtual clock.
   void bus_cycle();
+  // A name looked up on the disk, on the virtual clock.
+  void disk_lookup() {
+    if (clock_.mode() == ClockMode::kVirtual) clock_.advance_by(kDiskLookupCycles);
+  }
   // The main flow waits on a device (a printer that cannot take a byte yet):
   // the window stays shown and its keys and closing are still taken.
   void wait_for_device();
@@ -97,6 +102,10 @@ class Machine final : public InputContext {
   // What a keyboard or tick-count BIOS call takes, in PIT cycles (about
   // 3.4 us).
   static constexpr Cycles kBiosCallCycles = 4;
+  // A DOS call that looks up a name on the disk (open, directory search)
+  // takes about a millisecond from the disk cache, so a loop of them lets
+  // time pass as it would on a PC.
+  static constexpr Cycles kDiskLookupCycles = 1193;
 
   // Devices and services.
   Clock& clock() { return clock_; }

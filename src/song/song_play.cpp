@@ -79,10 +79,13 @@ void TieAndTriplet(PlayState& s) {
     SoundAndEnd(s, static_cast<std::uint16_t>(s.e->pitch));
     SoundAndEnd(s, static_cast<std::uint16_t>(t->pitch));
     s.e = t;
-    do {
+    // A record whose key sorts past the tail sentinel's stands after it, so
+    // the second note can be the very last element: there is no next then.
+    while (s.e->next != nullptr) {
       s.e = s.e->next;
       SeeMark(s, s.e);
-    } while (!IsNote(s.e) && s.e->next != nullptr);
+      if (IsNote(s.e)) break;
+    }
     // A triplet cut short by the end of the song has no third note; sounding
     // the tail would leave a tone on that no note-off ends.
     if (s.e->next == nullptr) return;

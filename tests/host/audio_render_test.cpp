@@ -72,7 +72,8 @@ std::vector<Played> RenderSong(std::int16_t device, const std::vector<Element>& 
                                const std::filesystem::path& path,
                                std::vector<OplWrite>* fm_writes = nullptr) {
   std::vector<Played> played;
-  std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path);
+  host::WriteFailures failures;
+  std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path, failures);
   OplWriteLog log(*out);
   pc::MachineHost host;
   host.sound = &log;
@@ -246,7 +247,8 @@ TEST(AudioRender, HighSpeakerToneIsBandLimited) {
   // A 5 kHz square wave: its 7th harmonic at 34.9 kHz would fold to 13.1 kHz.
   const auto path = TempWav("alias");
   {
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path);
+    host::WriteFailures failures;
+    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path, failures);
     pc::MachineHost host;
     host.sound = out.get();
     pc::Machine machine(pc::MachineConfig{}, host);

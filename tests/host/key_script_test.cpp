@@ -55,6 +55,32 @@ TEST(KeyScript, RefusesBadLinesNamingTheLine) {
   }
 }
 
+TEST(KeyScript, RefusesNumbersOutOfRangeNamingTheLine) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"wait 1\nwait 99999999999999999999\n",
+       "keys.txt:2: wait 99999999999999999999 is out of range"},
+      {"wait 4294967296\n", "keys.txt:1: wait 4294967296 is out of range"},
+      {"key code:256\n", "keys.txt:1: key 'code:256' is out of range"},
+      {"key esc ext:0x100\n", "keys.txt:1: key 'ext:0x100' is out of range"},
+      {"key code:99999999999999999999\n", "keys.txt:1: key 'code:99999999999999999999' is out"},
+      {"wait -1\n", "keys.txt:1: wait takes one number"},
+      {"wait 1e3\n", "keys.txt:1: wait takes one number"},
+  };
+  for (const auto& [text, message] : bad) {
+    std::istringstream in(text);
+    const auto parsed = host::ParseKeyScript(in, "keys.txt");
+    const auto* error = std::get_if<host::ScriptError>(&parsed);
+    ASSERT_NE(error, nullptr) << text;
+    EXPECT_EQ(error->message.rfind(message, 0), 0u) << error->message;
+  }
+  // The largest of each is taken as written.
+  const auto last = Parse("wait 4294967295\nkey code:255 ext:0xFF\n");
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(std::get<host::ScriptWait>(last[0]).cycles, 4294967295ull * pc::kFastTickCycles);
+  EXPECT_EQ(std::get<host::ScriptKeys>(last[1]).keys[0].code, 255);
+  EXPECT_EQ(std::get<host::ScriptKeys>(last[1]).keys[1].scan, 255);
+}
+
 TEST(KeyScript, KeysOfALineGoTogetherAndTheNextLineWaitsUntilTheyAreRead) {
   host::KeyScript script(Parse("key alt-f pgdn  # two keys\ntype Hi #1\n"));
   FakeMachine m;

@@ -65,7 +65,8 @@ TEST(MidiSynthRender, NotesStartWithinABlockOfTheirSampleAtTheirKeysPitch) {
   }
   const auto path = TempWav("midi_synth");
   {
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path);
+    host::WriteFailures failures;
+    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path, failures);
     out->set_midi_synth(
         std::make_unique<host::MidiSynth>(host::kOutputRateHz, host::kDefaultSoundfont));
     for (const Note& n : song) {

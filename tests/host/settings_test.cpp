@@ -1,8 +1,14 @@
 #include "host/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <map>
+#include <set>
+
+#include "support/program_run.h"
 
 namespace {
 
@@ -233,6 +239,65 @@ TEST(Settings, ReadsEveryPrinterDestination) {
   }
   const auto unset = std::get<host::Settings>(host::ReadSettings(EnvOf({}), [] { return false; }));
   EXPECT_EQ(unset.lpt1.kind, host::PrinterKind::kNone);
+}
+
+TEST(Settings, AKeyScriptMustBeAReadableRegularFile) {
+  testing_support::TempDir dir;
+  const auto script = dir.path() / "keys.txt";
+  std::ofstream(script) << "key esc\n";
+  const auto fifo = dir.path() / "keys.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::filesystem::path, const char*> cases[] = {
+      {dir.path(), "a directory"},
+      {dir.path() / "missing.txt", "no such file"},
+      {fifo, "not a regular file"},
+      {"/dev/null", "not a regular file"},
+  };
+  for (const auto& [path, why] : cases) {
+    const auto result =
+        host::ReadSettings(EnvOf({{"KIVOPLAY_KEYS", path.string()}}), [] { return false; });
+    const auto* error = std::get_if<host::SettingsError>(&result);
+    ASSERT_NE(error, nullptr) << path;
+    EXPECT_EQ(error->message.rfind("KIVOPLAY_KEYS='" + path.string() + "'", 0), 0u)
+        << error->message;
+    EXPECT_NE(error->message.find(why), std::string::npos) << error->message;
+  }
+  const auto good =
+      host::ReadSettings(EnvOf({{"KIVOPLAY_KEYS", script.string()}}), [] { return false; });
+  ASSERT_TRUE(std::holds_alternative<host::Settings>(good));
+  EXPECT_EQ(std::get<host::Settings>(good).key_script, script);
+}
+
+TEST(Settings, UnknownNamesAreEachWarnedOfWithTheNearestSetting) {
+  const std::pair<const char*, const char*> unknown[] = {
+      {"KIVOPLAY_DRIVE_AA", "KIVOPLAY_DRIVE_A"}, {"KIVOPLAY_VIDOE", "KIVOPLAY_VIDEO"},
+      {"KIVOPLAY_drive_d", "KIVOPLAY_DRIVE_D"},  {"KIVOPLAY_FARHEAP", "KIVOPLAY_FAR_HEAP"},
+      {"KIVOPLAY_TRACES", "KIVOPLAY_TRACE"},     {"KIVOPLAY_COM3", "KIVOPLAY_COM1"},
+  };
+  for (const auto& [name, nearest] : unknown) {
+    const auto warnings = host::UnknownSettingWarnings({name});
+    ASSERT_EQ(warnings.size(), 1u) << name;
+    EXPECT_EQ(warnings[0].rfind(std::string(name) + " ", 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find(std::string("nearest is ") + nearest + ")"), std::string::npos)
+        << warnings[0];
+  }
+  // A name far from all still gets a suggestion; settings and the names
+  // the build and test scripts read get no warning.
+  EXPECT_EQ(host::UnknownSettingWarnings({"KIVOPLAY_BOGUS"}).size(), 1u);
+  EXPECT_TRUE(host::UnknownSettingWarnings({"KIVOPLAY_VIDEO", "KIVOPLAY_DRIVE_Z",
+                                            "KIVOPLAY_BUILD_DIR", "KIVOPLAY_UPDATE_GOLDEN"})
+                  .empty());
+}
+
+TEST(Settings, TheKnownNamesAreExactlyTheNamesRead) {
+  std::set<std::string> asked;
+  const host::Environment recording = [&asked](const char* name) -> std::optional<std::string> {
+    asked.insert(name);
+    return std::nullopt;
+  };
+  host::ReadSettings(recording, [] { return false; });
+  const auto& known = host::KnownSettingNames();
+  EXPECT_EQ(asked, std::set<std::string>(known.begin(), known.end()));
 }
 
 }  // namespace

@@ -238,4 +238,16 @@ TEST_F(SongPlayTest, ATripletCutShortByTheEndOfTheSongLeavesTheSpeakerClosed) {
   EXPECT_FALSE(sound_.open());
 }
 
+TEST_F(SongPlayTest, ATripletWhoseSecondNoteIsTheLastElementEndsTheSong) {
+  // A staff number from 100 up sorts past the tail sentinel: that element
+  // stands after it and is the last of the list.
+  const auto placed = song({El(1, 1, 100, kNote, 20, 30, 1), El(1, 120, 120, kNote, 20, 31, 3)});
+  ASSERT_EQ(placed[1]->next, nullptr);
+  ASSERT_EQ(placed[1]->prev->page, PageLimit + 1);
+  EXPECT_EQ(SongPlay(), 0);
+  ASSERT_EQ(sound_.notes.size(), 2u);
+  EXPECT_EQ(sound_.notes[1].divisor, PitDivisorTable[PitchTableIndex(31)]);
+  EXPECT_FALSE(sound_.open());
+}
+
 }  // namespace

@@ -92,4 +92,48 @@ inline double LevelDb(const std::vector<float>& x, std::size_t begin, std::size_
   return 20.0 * std::log10(2.0 * std::hypot(re, im) / wsum + 1e-12);
 }
 
+// The frequency of the strongest component within a semitone of the
+// expected one: the window's spectral peak, found on a grid of ten cents,
+// then of one cent, and refined with a parabola through the levels around
+// it. Steadier than a period for sampled instruments whose partials beat.
+inline double PeakHz(const std::vector<float>& x, std::size_t begin, std::size_t end,
+                     double expected_hz, double rate_hz) {
+  auto level = [&](double cents) {
+    return LevelDb(x, begin, end, expected_hz * std::exp2(cents / 1200.0), rate_hz);
+  };
+  double best = 0.0;
+  double best_db = level(best);
+  for (const double step : {10.0, 1.0}) {
+    const double around = best;
+    for (double c = around - 10.0 * step; c <= around + 10.0 * step; c += step) {
+      const double db = level(c);
+      if (db > best_db) {
+        best_db = db;
+        best = c;
+      }
+    }
+  }
+  const double a = level(best - 1.0);
+  const double c = level(best + 1.0);
+  const double denom = a - 2.0 * best_db + c;
+  const double cents = best + (denom != 0.0 ? 0.5 * (a - c) / denom : 0.0);
+  return expected_hz * std::exp2(cents / 1200.0);
+}
+
+// The fundamental from the strongest of the first three harmonics: a low
+// piano key's first partial is weak beside its second.
+inline double HarmonicPeakHz(const std::vector<float>& x, std::size_t begin, std::size_t end,
+                             double expected_hz, double rate_hz) {
+  int strongest = 1;
+  double strongest_db = LevelDb(x, begin, end, expected_hz, rate_hz);
+  for (int h = 2; h <= 3; ++h) {
+    const double db = LevelDb(x, begin, end, h * expected_hz, rate_hz);
+    if (db > strongest_db) {
+      strongest_db = db;
+      strongest = h;
+    }
+  }
+  return PeakHz(x, begin, end, strongest * expected_hz, rate_hz) / strongest;
+}
+
 }  // namespace audio_test

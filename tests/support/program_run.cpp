@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,20 @@ std::filesystem::path InstallProgramCopy(const std::filesystem::path& dir, bool 
   return exe;
 }
 
+std::filesystem::path InstallProgramWithSongs(const std::filesystem::path& dir,
+                                              const std::string& sounder) {
+  const auto exe = InstallProgramCopy(dir);
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "songs")) {
+    if (entry.path().extension() == ".KV1") {
+      std::filesystem::copy_file(entry.path(), dir / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+  if (!sounder.empty()) std::ofstream(dir / "sounder.txt") << sounder;
+  return exe;
+}
+
 ProgramRun RunProgram(const ProgramOptions& options) {
   ProgramRun result;
   TempDir scratch;
@@ -75,6 +90,10 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     if (options.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
       _exit(126);
+    }
+    if (options.file_size_limit_bytes > 0) {
+      const rlimit limit{options.file_size_limit_bytes, options.file_size_limit_bytes};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
     setenv("KIVOPLAY_VIDEO", "headless", 1);
     unsetenv("KIVOPLAY_KEYS");
@@ -108,7 +127,7 @@ ProgramRun RunProgram(const ProgramOptions& options) {
     if (options.interrupt_after_ms > 0 && !interrupted &&
         std::chrono::steady_clock::now() - started >
             std::chrono::milliseconds(options.interrupt_after_ms)) {
-      kill(pid, SIGINT);
+      kill(pid, options.interrupt_signal);
       interrupted = true;
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -122,6 +141,7 @@ ProgramRun RunProgram(const ProgramOptions& options) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (!timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (!timed_out && WIFSIGNALED(status)) result.killed_by = WTERMSIG(status);
   return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real kivoplay binary headless with a key script, as a user would.
 
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -9,7 +11,8 @@
 namespace testing_support {
 
 struct ProgramRun {
-  int exit_code = -1;  // -1 when it did not end in time
+  int exit_code = -1;  // -1 when it did not end in time or was killed
+  int killed_by = 0;   // the signal that ended it, 0 none
   std::string out;     // standard output
   std::string err;     // standard error
 };
@@ -22,7 +25,10 @@ struct ProgramOptions {
   std::filesystem::path working_directory;  // the test's own when empty
   std::filesystem::path binary;             // the built program when empty
   int timeout_seconds = 120;
-  int interrupt_after_ms = 0;  // Ctrl-C in the terminal after this long; 0 never
+  int interrupt_after_ms = 0;     // Ctrl-C in the terminal after this long; 0 never
+  int interrupt_signal = SIGINT;  // what is sent after interrupt_after_ms
+  // RLIMIT_FSIZE of the run (ulimit -f, in bytes); 0 none.
+  std::uint64_t file_size_limit_bytes = 0;
   // Run as the unprivileged user nobody when the tests run as root, so that
   // file permissions hold for the program.
   bool unprivileged = false;
@@ -46,5 +52,9 @@ ProgramRun RunProgram(const ProgramOptions& options);
 // A copy of the program with its font file in a directory of the test's own,
 // so tests can give it its own sounder.txt or take its font away.
 std::filesystem::path InstallProgramCopy(const std::filesystem::path& dir, bool with_fonts = true);
+// The same with the sample songs beside it and, unless sounder is empty, a
+// sounder.txt holding it.
+std::filesystem::path InstallProgramWithSongs(const std::filesystem::path& dir,
+                                              const std::string& sounder);
 
 }  // namespace testing_support

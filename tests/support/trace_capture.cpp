@@ -1,6 +1,8 @@
 #include "support/trace_capture.h"
 
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace testing_support {
@@ -21,6 +23,52 @@ std::vector<TraceLine> ReadTrace(const std::filesystem::path& path) {
   std::ifstream in(path);
   for (std::string text; std::getline(in, text);) lines.push_back(ParseTraceLine(text));
   return lines;
+}
+
+namespace {
+
+bool UpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// "T KEYWORD 0xHH" or "T KEYWORD 0xHHH 0xHH", as the trace writes them.
+bool WellFormed(std::string_view line) {
+  std::size_t digits = 0;
+  while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+  if (digits == 0 || digits == line.size() || line[digits] != ' ') return false;
+  line.remove_prefix(digits + 1);
+  const std::size_t keyword_end = line.find(' ');
+  const std::string_view keyword = line.substr(0, keyword_end);
+  if (keyword != "out" && keyword != "fm" && keyword != "midi" && keyword != "lpt" &&
+      keyword != "vector") {
+    return false;
+  }
+  line.remove_prefix(keyword.size());
+  int numbers = 0;
+  while (!line.empty()) {
+    if (line.substr(0, 3) != " 0x") return false;
+    line.remove_prefix(3);
+    std::size_t hex = 0;
+    while (hex < line.size() && UpperHex(line[hex])) ++hex;
+    if (hex < 2 || hex > 4) return false;
+    line.remove_prefix(hex);
+    ++numbers;
+  }
+  return numbers == 1 || numbers == 2;
+}
+
+}  // namespace
+
+std::string TraceFileProblem(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "it cannot be read";
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (!text.empty() && text.back() != '\n') return "its last line is cut short";
+  std::istringstream lines(text);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    if (!WellFormed(line)) return "line " + std::to_string(number) + " is '" + line + "'";
+  }
+  return {};
 }
 
 unsigned long long TraceTime(const std::string& line) {

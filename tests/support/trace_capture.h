@@ -28,6 +28,10 @@ struct TraceLine {
 TraceLine ParseTraceLine(const std::string& text);
 std::vector<TraceLine> ReadTrace(const std::filesystem::path& path);
 
+// Why a trace file is not whole (a line cut short, or one not of the
+// trace's form), or empty when it is.
+std::string TraceFileProblem(const std::filesystem::path& path);
+
 // The time stamp of a line, and the line without it ("out 0x43 0xB6").
 unsigned long long TraceTime(const std::string& line);
 std::string TraceEvent(const std::string& line);

@@ -57,6 +57,7 @@ bool DosNameMatches(const std::string& pattern, const std::string& name) {
 
 int DosFindFirst(const char* pattern, unsigned attributes, DosFindData* find) {
   Machine& m = Machine::current();
+  m.disk_lookup();
   m.sync();
   if (pattern == nullptr || find == nullptr) return -1;
   *find = DosFindData{};
