@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,7 @@ TEST(Kv1CommandLine, ABadCommandLineGetsOneLineAndStatusTwo) {
 TEST(Kv1CommandLine, AnInputThatCannotBeConvertedGetsOneLineNamingItAndStatusOne) {
   testing_support::TempDir dir;
   std::ofstream(dir.path() / "words.kv1") << "these are words, not a song";
+  std::filesystem::create_symlink("/dev/full", dir.path() / "full.wav");
   struct Case {
     std::vector<std::string> args;
     std::string why;

@@ -88,8 +88,9 @@ TEST_F(Kv1ExportTest, MidiPagesAndPdfAreWhatThePlayerTimesAndShows) {
   ASSERT_EQ(midi->notes.size(), chip.size());
   ASSERT_GT(chip.size(), 200u);
   // PLAY comes at a moment of its own within a timer tick, so the first
-  // note ends on the tick it started in: up to a tick shorter than in the
-  // file, which starts it on a tick. Every later note starts on a tick.
+  // note ends on the tick after its stored length less whatever part of a
+  // tick had passed when it began: in the player's run and the tool's alike
+  // it is up to a tick short. Every later note starts on a tick.
   const double tick = 4096.0 / pc::kPitInputHz;
   for (std::size_t i = 0; i < chip.size(); ++i) {
     const auto& m = midi->notes[i];
@@ -99,9 +100,9 @@ TEST_F(Kv1ExportTest, MidiPagesAndPdfAreWhatThePlayerTimesAndShows) {
     if (i == 0) continue;
     EXPECT_NEAR(m.on_seconds - midi->notes[1].on_seconds, chip[i].on - chip[1].on, 0.0005) << i;
   }
-  EXPECT_GT(midi->notes[0].off_seconds - midi->notes[0].on_seconds, chip[0].off - chip[0].on);
-  EXPECT_LT(midi->notes[0].off_seconds - midi->notes[0].on_seconds,
-            chip[0].off - chip[0].on + tick);
+  EXPECT_NEAR(midi->notes[0].off_seconds - midi->notes[0].on_seconds, chip[0].off - chip[0].on,
+              tick);
+  EXPECT_LE(midi->notes[0].off_seconds - midi->notes[0].on_seconds, 181 * tick + 0.0002);
   // The beat is the quarter note as the player sounds it at tempo 96: the
   // second note, after a quarter note, starts on beat 2.
   EXPECT_EQ(midi->pulses_per_quarter, 181 * 8);

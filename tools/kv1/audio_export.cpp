@@ -1,10 +1,14 @@
 #include "audio_export.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/audio_output.h"
 #include "host/midi_destination.h"
+#include "host/write_failures.h"
 #include "player_session.h"
 #include "progress_bar.h"
 
@@ -67,15 +71,41 @@ class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
   std::vector<Early> early_;
 };
 
+// Text written to a stream, kept in memory.
+class MemoryReport {
+ public:
+  MemoryReport() : stream_(open_memstream(&text_, &bytes_)) {}
+  ~MemoryReport() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(text_);
+  }
+  MemoryReport(const MemoryReport&) = delete;
+  MemoryReport& operator=(const MemoryReport&) = delete;
+  std::FILE* stream() const { return stream_; }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(text_, bytes_);
+  }
+
+ private:
+  char* text_ = nullptr;
+  std::size_t bytes_ = 0;
+  std::FILE* stream_ = nullptr;
+};
+
 // What is still heard after the last element: the FM release, a synthesizer's tail.
 constexpr pc::Cycles kReleaseCycles = pc::kPitInputHz / 2;
 
 }  // namespace
 
 void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
+  // A write that fails on the way is told here, in the tool's own words.
+  MemoryReport report;
+  if (report.stream() == nullptr) throw ConvertError(job.output.string() + ": cannot be written");
+  host::WriteFailures failures(report.stream());
   std::unique_ptr<host::AudioOutput> audio;
   try {
-    audio = host::OpenAudioFile(job.output);
+    audio = host::OpenAudioFile(job.output, failures);
   } catch (const std::exception& e) {
     throw ConvertError(e.what());
   }
@@ -99,12 +129,21 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   if (job.progress) options.inputs.push_back(&bar);
   PlayerSession session(options);
   audio->start(0);
-  // The file starts with the first element, as the MIDI file does.
+  // The file starts on the tick of the first element, as the MIDI file does.
   sink.begin(session.now() + timing.lead_in);
   bar.run_from(session.now() + timing.lead_in, timing.length);
   session.play();
   bar.done();
   audio->finish(timing.length + kReleaseCycles);
+  audio.reset();
+  if (failures.any()) {
+    const std::string told = report.text();
+    const std::size_t from = told.find("failed: ");
+    const std::string why =
+        from == std::string::npos ? told : told.substr(from + 8, told.find(';', from) - from - 8);
+    throw ConvertError(job.output.string() + ": writing failed (" + why +
+                       "); the file holds the sound up to there");
+  }
 }
 
 }  // namespace kv1tool

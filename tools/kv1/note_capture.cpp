@@ -29,7 +29,7 @@ void NoteCapture::speaker_changed(pc::Cycles t, const pc::SpeakerState& state) {
 
 void NoteCapture::begin(pc::Cycles t) {
   counting_ = true;
-  first_ = last_ = t;
+  first_ = last_ = second_ = t;
 }
 
 void NoteCapture::opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) {
@@ -40,6 +40,7 @@ void NoteCapture::opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) 
   if (!heard_) first_ = t;
   heard_ = true;
   last_ = t;
+  if (++writes_ <= 2) second_ = t;
   if (sounding_) {
     notes_.back().off = t;
     sounding_ = false;

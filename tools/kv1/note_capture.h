@@ -32,6 +32,9 @@ class NoteCapture final : public pc::SoundEventSink {
   bool heard() const { return heard_; }
   pc::Cycles first() const { return first_; }
   pc::Cycles last() const { return last_; }
+  // The second key write: the start of the second element or the end of
+  // the first, which the timer's ticks start.
+  pc::Cycles second() const { return second_; }
 
  private:
   pc::SoundEventSink* next_ = nullptr;
@@ -41,6 +44,8 @@ class NoteCapture final : public pc::SoundEventSink {
   std::uint8_t fnum_low_ = 0;
   pc::Cycles first_ = 0;
   pc::Cycles last_ = 0;
+  pc::Cycles second_ = 0;
+  int writes_ = 0;
   std::vector<PlayedNote> notes_;
 };
 

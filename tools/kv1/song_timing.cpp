@@ -1,5 +1,6 @@
 #include "song_timing.h"
 
+#include "midi_beat.h"
 #include "player_session.h"
 #include "song/song_model.h"
 
@@ -19,7 +20,10 @@ SongTiming TimeSong(const std::filesystem::path& song, const std::filesystem::pa
   const pc::Cycles start = session.now();
   capture.begin(start);
   session.play();
-  const pc::Cycles first = capture.first();
+  // The ticks' phase from the second element on (the time of the FM writes
+  // after each tick is the same), back to the tick of the first.
+  const pc::Cycles after_tick = (capture.second() - capture.first()) % kTickCycles;
+  const pc::Cycles first = capture.first() - (kTickCycles - after_tick) % kTickCycles;
   for (PlayedNote n : capture.notes()) {
     n.on -= first;
     n.off -= first;
