@@ -11,10 +11,8 @@ constexpr int kFlatLetters[] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
 constexpr int kSharpLetters[] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
 constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int kFirstPitchKey = 31;  // MIDI key of pitch index 0
-constexpr int kHighestPitch = 58;
-constexpr int kLastColumn = 31;
-constexpr int kNoAlter = 99;  // no accidental yet in the bar
-constexpr int kSteps = 80;    // diatonic steps from C0 the layout knows
+constexpr int kNoAlter = 99;        // no accidental yet in the bar
+constexpr int kSteps = 80;          // diatonic steps from C0 the layout knows
 
 // 0 whole, 1 half, 2 quarter (and triplet), 3 eighth, 4 sixteenth,
 // 5 thirty-second.
@@ -115,83 +113,175 @@ int RestY(int staff_top, Length length) {
   return staff_top + (i == 0 ? 5 : i == 1 ? 10 : 0);
 }
 
-int TicksOf(Length length, int tempo) { return 17474 * TwelfthsOf(length) / (12 * tempo); }
+int TicksOfUnits(int units, int tempo) { return 17474 * units / (kQuarterUnits * tempo); }
+
+int TicksOf(Length length, int tempo) { return TicksOfUnits(UnitsOf(length), tempo); }
 
 ScoreItem NoteItem(int step, Length length, int group, std::int16_t accidental) {
-  return ScoreItem{ScoreItem::Kind::kNote, step, length, group, accidental, 0, 0};
+  ScoreItem item;
+  item.step = step;
+  item.length = length;
+  item.group = group;
+  item.accidental = accidental;
+  return item;
+}
+ScoreItem SpelledNoteItem(int step, int alter, Length length, int group, int units) {
+  ScoreItem item = NoteItem(step, length, group);
+  item.spelled = true;
+  item.alter = alter;
+  item.units = units;
+  return item;
 }
 ScoreItem RestItem(Length length) {
-  return ScoreItem{ScoreItem::Kind::kRest, 0, length, 0, 0, 0, 0};
+  ScoreItem item;
+  item.kind = ScoreItem::Kind::kRest;
+  item.length = length;
+  return item;
 }
-ScoreItem BarItem() { return ScoreItem{ScoreItem::Kind::kBar, 0, Length::kQuarter, 0, 0, 0, 0}; }
+ScoreItem BarItem() {
+  ScoreItem item;
+  item.kind = ScoreItem::Kind::kBar;
+  return item;
+}
 ScoreItem SymbolItem(std::int16_t code, int dy) {
-  return ScoreItem{ScoreItem::Kind::kSymbol, 0, Length::kQuarter, 0, 0, code, dy};
+  ScoreItem item;
+  item.kind = ScoreItem::Kind::kSymbol;
+  item.code = code;
+  item.dy = dy;
+  return item;
 }
 
-void ScoreWriter::staff(int page, int number, const StaffScore& s) {
+namespace {
+
+// Columns a note or rest takes.
+int ColumnsOf(const StaffScore& s, Length length) {
+  if (!s.spaced_by_length) return 2;
+  switch (ValueIndex(length)) {
+    case 0:
+      return 4;
+    case 1:
+      return 3;
+    case 2:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+// What laying out a staff gives: each record, and each item's x.
+struct Laid {
+  std::vector<Record> records;
+  StaffPlacement placement;
+};
+
+Laid LayOut(int page, int number, const StaffScore& s, int tempo) {
+  Laid laid;
+  auto add = [&](int x, int y, std::int16_t code, int group = 0, int pitch = 0, int ticks = 0) {
+    Record r = RecordAt(page, number, x, y, code);
+    r.group = static_cast<std::int16_t>(group);
+    r.tempo = static_cast<std::int16_t>(tempo);
+    r.pitch = static_cast<std::int16_t>(pitch);
+    r.ticks = static_cast<std::int16_t>(ticks);
+    laid.records.push_back(r);
+  };
   const int top = StaffTopY(number);
-  add(page, number, 0, top - 18, ClefCode(s.clef));
-  add(page, number, 38, top - 15, KeySignatureCode(s.clef, s.key));
-  add(page, number, 80, top - 35, kBlankOpener);
+  add(0, top - 18, ClefCode(s.clef));
+  add(38, top - 15, KeySignatureCode(s.clef, s.key));
+  add(80, top - 35, kBlankOpener);
   const int bottom = BottomLineStep(s.clef);
   std::vector<int> alters(kSteps, kNoAlter);  // accidentals of the bar by step
-  int column = 4;
-  for (const ScoreItem& item : s.items) {
+  int column = kFirstColumn;
+  bool narrow_before = true;  // the item before took one column (the opener too)
+  for (std::size_t i = 0; i < s.items.size(); ++i) {
+    const ScoreItem& item = s.items[i];
+    int x = -1;
+    bool narrow = false;
     switch (item.kind) {
       case ScoreItem::Kind::kBar:
-        add(page, number, 20 * (column + 1) + 3, top + 5, kBarLine);
+        x = 20 * (column + 1) + 3;
+        add(x, top + 5, kBarLine);
         alters.assign(kSteps, kNoAlter);
         column += 1;
+        narrow = true;
         break;
       case ScoreItem::Kind::kSymbol:
-        add(page, number, 20 * (column + 1) + 2, top + item.dy, item.code);
+        x = 20 * (column + 1) + 2;
+        add(x, top + item.dy, item.code);
         column += 2;
         break;
-      case ScoreItem::Kind::kRest:
-        add(page, number, 20 * (column + 1) + 4, RestY(top, item.length), RestCode(item.length), 0,
-            0, TicksOf(item.length, tempo_));
-        column += 2;
+      case ScoreItem::Kind::kRest: {
+        x = 20 * (column + 1) + 4;
+        const int units = item.units != 0 ? item.units : UnitsOf(item.length);
+        add(x, RestY(top, item.length), RestCode(item.length), 0, 0, TicksOfUnits(units, tempo));
+        const int columns = ColumnsOf(s, item.length);
+        column += columns;
+        narrow = columns == 1;
         break;
+      }
       case ScoreItem::Kind::kNote: {
+        if (item.step < kLowestStep || item.step > kHighestStep) {
+          throw LayoutRefusal(i, "a note beyond the third ledger line of the staff");
+        }
         const int head_y = top + 40 - 5 * item.step;
         const int d = bottom + item.step;
-        if (d < 0 || d >= kSteps) throw std::out_of_range("pitch out of range");
-        if (item.accidental != 0) {
-          const int x = 20 * (column + 1) + 4 - 14;
-          const int dy = item.accidental == kFlat ? 15 : 10;
-          add(page, number, x + (item.accidental == kNatural ? 1 : 0), head_y - dy,
-              item.accidental);
-          alters[d] = AlterOf(item.accidental);
+        if (d < 0 || d >= kSteps) throw LayoutRefusal(i, "pitch out of range");
+        std::int16_t accidental = item.accidental;
+        if (item.spelled) {
+          const int in_effect = alters[d] != kNoAlter ? alters[d] : KeyAlter(s.key, d % 7);
+          if (item.alter != in_effect) {
+            accidental = item.alter > 0 ? kSharp : item.alter < 0 ? kFlat : kNatural;
+          }
+        }
+        if (accidental != 0) {
+          // A sign after a one-column item would touch it: it keeps a column free.
+          if (s.spaced_by_length && narrow_before) column += 1;
+          const int ax = 20 * (column + 1) + 4 - 14;
+          const int dy = accidental == kFlat ? 15 : 10;
+          add(ax + (accidental == kNatural ? 1 : 0), head_y - dy, accidental);
+          alters[d] = AlterOf(accidental);
           column += 1;
         }
         const int alter = alters[d] != kNoAlter ? alters[d] : KeyAlter(s.key, d % 7);
         const int pitch = PitchIndexOf(d, alter);
-        if (pitch < 1 || pitch > kHighestPitch) throw std::out_of_range("pitch out of range");
-        add(page, number, 20 * (column + 1) + 4, NoteY(top, item.step),
-            NoteCode(item.length, StemDown(item.step)), item.group, pitch,
-            TicksOf(item.length, tempo_));
-        column += 2;
+        if (pitch < 1 || pitch > kHighestPitch) throw LayoutRefusal(i, "pitch out of range");
+        x = 20 * (column + 1) + 4;
+        const int units = item.units != 0 ? item.units : UnitsOf(item.length);
+        add(x, NoteY(top, item.step), NoteCode(item.length, StemDown(item.step)), item.group, pitch,
+            TicksOfUnits(units, tempo));
+        const int columns = ColumnsOf(s, item.length);
+        column += columns;
+        narrow = columns == 1;
         break;
       }
     }
+    narrow_before = narrow;
+    laid.placement.x.push_back(x);
     if (column > kLastColumn) {
-      throw std::out_of_range("staff too full: page " + std::to_string(page) + " staff " +
-                              std::to_string(number));
+      throw StaffFull(
+          i, "staff too full: page " + std::to_string(page) + " staff " + std::to_string(number));
     }
   }
+  return laid;
+}
+
+}  // namespace
+
+bool StaffFits(const StaffScore& staff) {
+  try {
+    LayOut(1, 1, staff, 120);
+  } catch (const StaffFull&) {
+    return false;
+  }
+  return true;
+}
+
+StaffPlacement ScoreWriter::staff(int page, int number, const StaffScore& s) {
+  Laid laid = LayOut(page, number, s, tempo_);
+  song_.records.insert(song_.records.end(), laid.records.begin(), laid.records.end());
   const int line = 3 * (page - 1) + (number - 1);
   if (song_.lyrics.size() <= static_cast<std::size_t>(line)) song_.lyrics.resize(line + 1, " ");
   song_.lyrics[line] = s.lyric.empty() ? " " : s.lyric;
-}
-
-void ScoreWriter::add(int page, int staff, int x, int y, std::int16_t code, int group, int pitch,
-                      int ticks) {
-  Record r = RecordAt(page, staff, x, y, code);
-  r.group = static_cast<std::int16_t>(group);
-  r.tempo = static_cast<std::int16_t>(tempo_);
-  r.pitch = static_cast<std::int16_t>(pitch);
-  r.ticks = static_cast<std::int16_t>(ticks);
-  song_.records.push_back(r);
+  return laid.placement;
 }
 
 }  // namespace kv1

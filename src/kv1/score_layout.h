@@ -3,7 +3,9 @@
 // which symbol draws it, and a writer that lays out whole staves into the
 // records of a song.
 
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,17 +15,19 @@ namespace kv1 {
 
 enum class Clef { kTreble, kTrebleOctave, kBass };
 
-// Lengths in twelfths of a quarter note, so that triplets stay whole.
+// Lengths in twenty-fourths of a quarter note, so that a thirty-second note
+// and the triplets of eighth and quarter notes all stay whole.
 enum class Length {
-  kThirtySecond = 1,
-  kSixteenth = 3,
-  kEighth = 6,
-  kTriplet = 8,  // a quarter-note triplet
-  kQuarter = 12,
-  kHalf = 24,
-  kWhole = 48,
+  kThirtySecond = 3,
+  kSixteenth = 6,
+  kEighth = 12,
+  kTriplet = 16,  // a quarter-note triplet
+  kQuarter = 24,
+  kHalf = 48,
+  kWhole = 96,
 };
-constexpr int TwelfthsOf(Length length) { return static_cast<int>(length); }
+inline constexpr int kQuarterUnits = 24;
+constexpr int UnitsOf(Length length) { return static_cast<int>(length); }
 
 // Top line of staff 1, 2 or 3 of a page.
 int StaffTopY(int staff);
@@ -49,10 +53,20 @@ std::int16_t RestCode(Length length);
 int RestY(int staff_top, Length length);
 // Timer ticks of a length at a tempo in quarter notes a minute.
 int TicksOf(Length length, int tempo);
+// Timer ticks of a time in twenty-fourths of a quarter note.
+int TicksOfUnits(int units, int tempo);
+// Notes from the third ledger line below a staff to the third above it are
+// drawn with their ledger lines.
+inline constexpr int kLowestStep = -6;
+inline constexpr int kHighestStep = 14;
+inline constexpr int kHighestPitch = 58;
 
 // One item of a staff: a note (step above the bottom line, length, group,
 // an accidental code before it or 0), a rest, a bar line, or a symbol of its
-// own at dy below the staff top.
+// own at dy below the staff top. A spelled note names its alteration (-1, 0
+// or +1) instead, and the writer puts the accidental it needs before it.
+// units, when not 0, is how long the note or rest sounds (a triplet's notes
+// sound shorter than they are written).
 struct ScoreItem {
   enum class Kind { kNote, kRest, kBar, kSymbol };
   Kind kind = Kind::kNote;
@@ -62,34 +76,69 @@ struct ScoreItem {
   std::int16_t accidental = 0;
   std::int16_t code = 0;
   int dy = 0;
+  bool spelled = false;
+  int alter = 0;
+  int units = 0;
 };
 ScoreItem NoteItem(int step, Length length, int group = 0, std::int16_t accidental = 0);
+ScoreItem SpelledNoteItem(int step, int alter, Length length, int group = 0, int units = 0);
 ScoreItem RestItem(Length length);
 ScoreItem BarItem();
 ScoreItem SymbolItem(std::int16_t code, int dy);
 
+// Columns of 20 units: items stand in columns 4 to kLastColumn.
+inline constexpr int kFirstColumn = 4;
+inline constexpr int kLastColumn = 31;
+
+// A staff spaced by length gives each note and rest room by its length
+// (an eighth or shorter one column, a quarter two, a half three, a whole
+// four); otherwise every note and rest takes two.
 struct StaffScore {
   Clef clef = Clef::kTreble;
   int key = 0;
   std::vector<ScoreItem> items;
   std::string lyric;
+  bool spaced_by_length = false;
 };
+
+// Why an item of a staff cannot be laid out, and which one it is.
+class LayoutRefusal : public std::out_of_range {
+ public:
+  LayoutRefusal(std::size_t item, const std::string& why) : std::out_of_range(why), item_(item) {}
+  std::size_t item() const { return item_; }
+
+ private:
+  std::size_t item_ = 0;
+};
+
+// The items run past the last column.
+class StaffFull : public LayoutRefusal {
+ public:
+  using LayoutRefusal::LayoutRefusal;
+};
+
+// Where each item of a staff went: the x of its symbol, -1 for none.
+struct StaffPlacement {
+  std::vector<int> x;
+};
+
+// Whether the items fit on one staff; any other refusal is thrown.
+bool StaffFits(const StaffScore& staff);
 
 // Lays out staves left to right: clef, key signature and the blank opener,
 // then each item in its columns of 20 units, accidentals in effect to the
-// end of the bar. Throws std::out_of_range for a pitch past the tables or a
-// staff that runs off the page.
+// end of the bar. Throws LayoutRefusal for a pitch past the tables, a note
+// beyond the ledger lines or a staff that runs off the page.
 class ScoreWriter {
  public:
-  explicit ScoreWriter(int tempo) : tempo_(tempo) {}
+  explicit ScoreWriter(int tempo) : tempo_(tempo) {
+    song_.tempo = static_cast<std::int16_t>(tempo);
+  }
 
-  void staff(int page, int number, const StaffScore& staff);
+  StaffPlacement staff(int page, int number, const StaffScore& staff);
   const Song& song() const { return song_; }
 
  private:
-  void add(int page, int staff, int x, int y, std::int16_t code, int group = 0, int pitch = 0,
-           int ticks = 0);
-
   int tempo_ = 120;
   Song song_;
 };

@@ -29,7 +29,9 @@ Bytes LyricBlock(const std::vector<std::string>& lyrics) {
 
 Bytes SongFileBytes(const Song& song) {
   Bytes bytes;
-  AppendRecord(bytes, Record{});
+  Record head;
+  head.tempo = song.tempo;
+  AppendRecord(bytes, head);
   for (const Record& r : song.records) AppendRecord(bytes, r);
   Record tail;
   tail.page = kTailPage;

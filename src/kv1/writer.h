@@ -23,6 +23,7 @@ void AppendRecord(Bytes& bytes, const Record& record, std::uint32_t link = 0x9A3
 struct Song {
   std::vector<Record> records;      // between the head and the tail record
   std::vector<std::string> lyrics;  // line k under page k / 3 + 1, staff k % 3 + 1
+  std::int16_t tempo = 0;           // the head record's tempo word
 };
 
 // The whole file. Lines beyond the given lyrics are " ".

@@ -52,13 +52,6 @@ void FailBeforeGraphics(const char* first_line) {
   pc::DosWriteStdout("\nExiting program.");
 }
 
-void SetColours() {
-  if (IsColourChoice(BackgroundChoice)) {
-    GfxSetBackgroundColor(kBackgroundValues[BackgroundChoice - 9]);
-  }
-  if (IsColourChoice(ColorChoice)) GfxSetColor(ColorChoice);
-}
-
 void DrawNoticeLines() {
   ScaledMoveTo(10, 435);
   ClearRect(0, 435, 639, 479);
@@ -68,6 +61,13 @@ void DrawNoticeLines() {
 }
 
 }  // namespace
+
+void SetColours() {
+  if (IsColourChoice(BackgroundChoice)) {
+    GfxSetBackgroundColor(kBackgroundValues[BackgroundChoice - 9]);
+  }
+  if (IsColourChoice(ColorChoice)) GfxSetColor(ColorChoice);
+}
 
 void StartupPause() {
   TimerSetCountdown(kStartupPauseTicks);

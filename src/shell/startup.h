@@ -18,6 +18,8 @@ std::int16_t SelectFont2();
 std::int16_t SelectFont3();
 std::int16_t SelectFont4();
 void LoadTextFonts();
+// The background and drawing colours of BackgroundChoice and ColorChoice.
+void SetColours();
 void StartupPause();
 void WriteClosingBanner();
 

@@ -124,6 +124,9 @@ TEST(Kv1ScoreLayout, NotesStandAtTheirStepWithTheirPitchAndSymbol) {
   EXPECT_EQ(kv1::RestCode(kv1::Length::kWhole), kv1::kWholeRest);
   EXPECT_EQ(kv1::RestCode(kv1::Length::kThirtySecond), kv1::kThirtySecondRest);
   EXPECT_EQ(kv1::TicksOf(kv1::Length::kQuarter, 120), 145);
+  // A thirty-second note is an eighth of a beat; a triplet's quarter two thirds.
+  EXPECT_EQ(kv1::TicksOf(kv1::Length::kThirtySecond, 120), 145 / 8);
+  EXPECT_EQ(kv1::TicksOf(kv1::Length::kTriplet, 120), 97);
 }
 
 TEST(Kv1ScoreLayout, AStaffThatRunsOffThePageOrAPitchPastTheTablesIsRefused) {

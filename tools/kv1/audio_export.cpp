@@ -1,0 +1,149 @@
+#include "audio_export.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/audio_output.h"
+#include "host/midi_destination.h"
+#include "host/write_failures.h"
+#include "player_session.h"
+#include "progress_bar.h"
+
+namespace kv1tool {
+namespace {
+
+// Sound that goes out once the song starts: what the devices were set to
+// before it (the FM instrument) is handed on at time 0, the rest at its time
+// after the start.
+class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
+ public:
+  explicit FromSongStart(host::AudioOutput& out) : out_(out) {}
+
+  void begin(pc::Cycles start) {
+    start_ = start;
+    started_ = true;
+    for (const Early& e : early_) {
+      if (e.kind == Early::Kind::kSpeaker) out_.speaker_changed(0, e.speaker);
+      if (e.kind == Early::Kind::kOpl) out_.opl_write(0, e.a, e.b);
+      if (e.kind == Early::Kind::kMidi) out_.midi_byte(0, e.a);
+    }
+    early_.clear();
+  }
+
+  void speaker_changed(pc::Cycles t, const pc::SpeakerState& state) override {
+    if (!started_) {
+      early_.push_back({Early::Kind::kSpeaker, state, 0, 0});
+      return;
+    }
+    out_.speaker_changed(since(t), state);
+  }
+  void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
+    if (!started_) {
+      early_.push_back({Early::Kind::kOpl, {}, reg, value});
+      return;
+    }
+    out_.opl_write(since(t), reg, value);
+  }
+  void midi_byte(pc::Cycles t, std::uint8_t byte) override {
+    if (!started_) {
+      early_.push_back({Early::Kind::kMidi, {}, byte, 0});
+      return;
+    }
+    out_.midi_byte(since(t), byte);
+  }
+
+ private:
+  struct Early {
+    enum class Kind { kSpeaker, kOpl, kMidi };
+    Kind kind = Kind::kOpl;
+    pc::SpeakerState speaker;
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+  };
+  pc::Cycles since(pc::Cycles t) const { return t > start_ ? t - start_ : 0; }
+
+  host::AudioOutput& out_;
+  bool started_ = false;
+  pc::Cycles start_ = 0;
+  std::vector<Early> early_;
+};
+
+// Text written to a stream, kept in memory.
+class MemoryReport {
+ public:
+  MemoryReport() : stream_(open_memstream(&text_, &bytes_)) {}
+  ~MemoryReport() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(text_);
+  }
+  MemoryReport(const MemoryReport&) = delete;
+  MemoryReport& operator=(const MemoryReport&) = delete;
+  std::FILE* stream() const { return stream_; }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(text_, bytes_);
+  }
+
+ private:
+  char* text_ = nullptr;
+  std::size_t bytes_ = 0;
+  std::FILE* stream_ = nullptr;
+};
+
+// What is still heard after the last element: the FM release, a synthesizer's tail.
+constexpr pc::Cycles kReleaseCycles = pc::kPitInputHz / 2;
+
+}  // namespace
+
+void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
+  // A write that fails on the way is told here, in the tool's own words.
+  MemoryReport report;
+  if (report.stream() == nullptr) throw ConvertError(job.output.string() + ": cannot be written");
+  host::WriteFailures failures(report.stream());
+  std::unique_ptr<host::AudioOutput> audio;
+  try {
+    audio = host::OpenAudioFile(job.output, failures);
+  } catch (const std::exception& e) {
+    throw ConvertError(e.what());
+  }
+  if (job.device == Device::kMidi) {
+    // The MPU-401's bytes play on the General MIDI synthesizer, mixed in.
+    try {
+      host::OpenMidiDestination(host::MidiSetting{}, audio.get());
+    } catch (const std::exception& e) {
+      throw ConvertError(std::string("--device midi: ") + e.what());
+    }
+  }
+  FromSongStart sink(*audio);
+  ProgressBar bar(stderr, job.output.filename().string());
+  SessionOptions options;
+  options.song = job.song;
+  options.fonts = job.fonts;
+  options.device = static_cast<int>(job.device);
+  options.sound = &sink;
+  options.midi = &sink;
+  options.mpu401 = job.device == Device::kMidi;
+  if (job.progress) options.inputs.push_back(&bar);
+  PlayerSession session(options);
+  audio->start(0);
+  // The file starts on the tick of the first element, as the MIDI file does.
+  sink.begin(session.now() + timing.lead_in);
+  bar.run_from(session.now() + timing.lead_in, timing.length);
+  session.play();
+  bar.done();
+  audio->finish(timing.length + kReleaseCycles);
+  audio.reset();
+  if (failures.any()) {
+    const std::string told = report.text();
+    const std::size_t from = told.find("failed: ");
+    const std::string why =
+        from == std::string::npos ? told : told.substr(from + 8, told.find(';', from) - from - 8);
+    throw ConvertError(job.output.string() + ": writing failed (" + why +
+                       "); the file holds the sound up to there");
+  }
+}
+
+}  // namespace kv1tool

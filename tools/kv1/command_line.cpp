@@ -1,0 +1,155 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <vector>
+
+namespace kv1tool {
+namespace {
+
+std::optional<int> NumberOf(const std::string& text, int lowest, int highest) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+bool IsAudio(Format f) { return f == Format::kWav || f == Format::kFlac; }
+
+UsageError Usage(const std::string& message) {
+  return UsageError{message + " (kv1 --help tells how)"};
+}
+
+}  // namespace
+
+Format FormatOf(const std::string& name) {
+  std::string ext = std::filesystem::path(name).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".kv1") return Format::kKv1;
+  if (ext == ".mid" || ext == ".midi") return Format::kMidi;
+  if (ext == ".wav") return Format::kWav;
+  if (ext == ".flac") return Format::kFlac;
+  if (ext == ".pdf") return Format::kPdf;
+  if (ext == ".png") return Format::kPng;
+  if (ext == ".abc") return Format::kAbc;
+  return Format::kUnknown;
+}
+
+const char* HelpText() {
+  return "usage: kv1 info SONG.KV1\n"
+         "       kv1 convert INPUT OUTPUT [options]\n"
+         "\n"
+         "info     pages, staves, notes, rests, tempo, length in seconds, lyrics, the\n"
+         "         MIDI tempo map, and every record the player would drop or pass over\n"
+         "convert  from a KV1 song to\n"
+         "           .mid         a Standard MIDI File of the notes as the player times them\n"
+         "           .wav .flac   the sound the player makes (--device)\n"
+         "           .pdf         every page as the screen shows it, a PDF page each\n"
+         "           NAME%d.png   one screenshot a page, %d the page number\n"
+         "         and to a KV1 song from\n"
+         "           .abc         a one-voice ABC tune, laid out on the player's staves\n"
+         "           .mid .midi   the notes of one track or channel, quantised\n"
+         "\n"
+         "options\n"
+         "  --device speaker|fm|midi  the output device the sound is made on (fm)\n"
+         "  --track N                 MIDI import: track N (from 1)\n"
+         "  --channel N               MIDI import: channel N (1 to 16)\n"
+         "                            (default: the first track with notes)\n"
+         "  --no-progress             no progress bar while sound is made\n"
+         "  --help                    this text\n"
+         "\n"
+         "Exit status: 0 done, 1 the input cannot be converted, 2 a bad command line.\n";
+}
+
+Command ParseCommandLine(int argc, const char* const* argv) {
+  std::vector<std::string> words;
+  std::optional<std::string> device;
+  ConvertCommand convert;
+  bool progress_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    // The word after an option.
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (arg == "--help" || arg == "-h") return HelpCommand{};
+    if (arg == "--device") {
+      device = value();
+      if (!device) return Usage("--device needs speaker, fm or midi");
+    } else if (arg == "--track") {
+      const auto v = value();
+      convert.track = v ? NumberOf(*v, 1, 65535) : std::nullopt;
+      if (!convert.track) return Usage("--track needs a track number from 1");
+    } else if (arg == "--channel") {
+      const auto v = value();
+      convert.channel = v ? NumberOf(*v, 1, 16) : std::nullopt;
+      if (!convert.channel) return Usage("--channel needs a channel from 1 to 16");
+    } else if (arg == "--no-progress") {
+      convert.progress = false;
+      progress_given = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Usage("unknown option " + arg);
+    } else {
+      words.push_back(arg);
+    }
+  }
+  if (words.empty()) return Usage("no command: info or convert");
+  if (words[0] == "info") {
+    if (words.size() != 2) return Usage("info takes one song");
+    if (device || convert.track || convert.channel || progress_given) {
+      return Usage("info takes no options");
+    }
+    if (FormatOf(words[1]) != Format::kKv1) return Usage(words[1] + " is no .KV1 song");
+    return InfoCommand{words[1]};
+  }
+  if (words[0] != "convert") return Usage("unknown command " + words[0]);
+  if (words.size() != 3) return Usage("convert takes an input and an output");
+  convert.input = words[1];
+  convert.output = words[2];
+  convert.from = FormatOf(convert.input);
+  convert.to = FormatOf(convert.output);
+  const bool from_song = convert.from == Format::kKv1;
+  const bool supported = (from_song && convert.to != Format::kKv1 && convert.to != Format::kAbc &&
+                          convert.to != Format::kUnknown) ||
+                         ((convert.from == Format::kAbc || convert.from == Format::kMidi) &&
+                          convert.to == Format::kKv1);
+  if (!supported) {
+    return Usage("no conversion from " + convert.input + " to " + convert.output);
+  }
+  if (std::filesystem::path(convert.input).lexically_normal() ==
+      std::filesystem::path(convert.output).lexically_normal()) {
+    return Usage("the output would overwrite the input");
+  }
+  if (convert.to == Format::kPng && convert.output.find("%d") == std::string::npos) {
+    return Usage("a PNG holds one page: put %d in " + convert.output + " for the page number");
+  }
+  if (convert.to == Format::kPng &&
+      std::count(convert.output.begin(), convert.output.end(), '%') != 1) {
+    return Usage(convert.output + " may hold one %d and no other %");
+  }
+  if (device) {
+    if (!IsAudio(convert.to)) return Usage("--device is for .wav and .flac output");
+    if (*device == "speaker") {
+      convert.device = Device::kSpeaker;
+    } else if (*device == "fm") {
+      convert.device = Device::kFm;
+    } else if (*device == "midi") {
+      convert.device = Device::kMidi;
+    } else {
+      return Usage("--device takes speaker, fm or midi, not " + *device);
+    }
+  }
+  if ((convert.track || convert.channel) && convert.from != Format::kMidi) {
+    return Usage("--track and --channel are for MIDI input");
+  }
+  if (convert.track && convert.channel) return Usage("give --track or --channel, not both");
+  if (progress_given && !IsAudio(convert.to)) return Usage("--no-progress is for sound output");
+  return convert;
+}
+
+}  // namespace kv1tool

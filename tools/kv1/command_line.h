@@ -1,0 +1,39 @@
+#pragma once
+// The tool's command line: `kv1 info SONG`, `kv1 convert INPUT OUTPUT
+// [options]`, `kv1 --help`. Formats go by the files' extensions.
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "audio_export.h"
+
+namespace kv1tool {
+
+enum class Format { kKv1, kMidi, kWav, kFlac, kPdf, kPng, kAbc, kUnknown };
+
+struct InfoCommand {
+  std::string song;
+};
+struct ConvertCommand {
+  std::string input;
+  std::string output;
+  Format from = Format::kUnknown;
+  Format to = Format::kUnknown;
+  Device device = Device::kFm;
+  std::optional<int> track;    // MIDI import: a track (from 1)
+  std::optional<int> channel;  // MIDI import: a channel (1 to 16)
+  bool progress = true;
+};
+struct HelpCommand {};
+struct UsageError {
+  std::string message;
+};
+
+using Command = std::variant<InfoCommand, ConvertCommand, HelpCommand, UsageError>;
+
+Command ParseCommandLine(int argc, const char* const* argv);
+Format FormatOf(const std::string& name);
+const char* HelpText();
+
+}  // namespace kv1tool

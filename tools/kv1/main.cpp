@@ -1,0 +1,79 @@
+// kv1: KV1 songs to MIDI, audio, pictures and PDF, and ABC tunes and MIDI
+// melodies to KV1 songs, through the player's own engine and renderer.
+
+#include <cstdio>
+#include <exception>
+
+#include "abc_import.h"
+#include "audio_export.h"
+#include "command_line.h"
+#include "midi_export.h"
+#include "midi_import.h"
+#include "picture_export.h"
+#include "player_session.h"
+#include "song_info.h"
+#include "song_timing.h"
+
+namespace {
+
+constexpr int kConvertFailed = 1;
+constexpr int kBadCommandLine = 2;
+
+void Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& fonts) {
+  using kv1tool::Format;
+  switch (c.to) {
+    case Format::kMidi:
+      kv1tool::WriteMidiFile(c.output, kv1tool::TimeSong(c.input, fonts));
+      return;
+    case Format::kWav:
+    case Format::kFlac: {
+      const kv1tool::SongTiming timing = kv1tool::TimeSong(c.input, fonts);
+      kv1tool::WriteAudioFile({c.input, fonts, c.output, c.device, c.progress}, timing);
+      return;
+    }
+    case Format::kPdf:
+      kv1tool::WritePagesPdf(c.input, fonts, c.output);
+      return;
+    case Format::kPng:
+      kv1tool::WritePagePngs(c.input, fonts, c.output);
+      return;
+    case Format::kKv1:
+      if (c.from == Format::kAbc) {
+        kv1tool::ImportAbc(c.input, c.output, fonts);
+      } else {
+        kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel});
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const kv1tool::Command command = kv1tool::ParseCommandLine(argc, argv);
+  if (const auto* usage = std::get_if<kv1tool::UsageError>(&command)) {
+    std::fprintf(stderr, "kv1: %s\n", usage->message.c_str());
+    return kBadCommandLine;
+  }
+  if (std::holds_alternative<kv1tool::HelpCommand>(command)) {
+    std::fputs(kv1tool::HelpText(), stdout);
+    return 0;
+  }
+  const std::filesystem::path fonts = kv1tool::FontFileBesideTool(argv[0]);
+  try {
+    if (const auto* info = std::get_if<kv1tool::InfoCommand>(&command)) {
+      std::fputs(kv1tool::SongReport(info->song, fonts).c_str(), stdout);
+    } else {
+      Convert(std::get<kv1tool::ConvertCommand>(command), fonts);
+    }
+  } catch (const kv1tool::ConvertError& e) {
+    std::fprintf(stderr, "kv1: %s\n", e.what());
+    return kConvertFailed;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kv1: %s\n", e.what());
+    return kConvertFailed;
+  }
+  return 0;
+}

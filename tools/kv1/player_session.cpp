@@ -1,0 +1,168 @@
+#include "player_session.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include "display/gfx_surface.h"
+#include "display/glyph_cache.h"
+#include "display/glyphs.h"
+#include "display/page_render.h"
+#include "display/song_screen.h"
+#include "pc/dos_names.h"
+#include "pc/machine.h"
+#include "shell/device_start.h"
+#include "shell/machine_checks.h"
+#include "shell/shell_reset.h"
+#include "shell/startup.h"
+#include "shell/title_screen.h"
+#include "song/song_file.h"
+#include "song/song_model.h"
+#include "song/song_play.h"
+#include "sound/pitch_tables.h"
+#include "sound/timer_driver.h"
+
+namespace kv1tool {
+namespace {
+
+std::string CapturedOutput;
+
+void CaptureOutput(std::string_view text) { CapturedOutput.append(text); }
+
+std::filesystem::path FreshDirectory() {
+  std::random_device random;
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kv1-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The song's name as the player's OPEN lists it.
+std::string DosNameOf(const std::filesystem::path& song) {
+  const auto parent = song.has_parent_path() ? song.parent_path() : std::filesystem::path(".");
+  for (const pc::DosDirEntry& entry : pc::ListDosDirectory(parent)) {
+    if (entry.host_name == song.filename().string()) return entry.dos_name;
+  }
+  throw ConvertError(song.string() + ": no such file");
+}
+
+// Runs a step of the program, which ends the process the DOS way on a
+// failure it cannot go on from.
+template <typename Step>
+void Guarded(const std::string& what, Step step) {
+  try {
+    step();
+  } catch (const pc::ProcessExit&) {
+    throw ConvertError(what + ": the player stopped (" + CapturedOutput + ")");
+  }
+}
+
+}  // namespace
+
+struct PlayerSession::Machine {
+  Machine(const pc::MachineConfig& config, const pc::MachineHost& host) : machine(config, host) {}
+  pc::Machine machine;
+};
+
+std::filesystem::path FontFileBesideTool(const char* argv0) {
+  if (const char* named = std::getenv("KIVOPLAY_FONTS")) return named;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe.parent_path() / "tessary.fon";
+}
+
+PlayerSession::PlayerSession(const SessionOptions& options) {
+  dos_name_ = DosNameOf(options.song);
+  if (!std::filesystem::is_regular_file(options.fonts)) {
+    throw ConvertError(options.fonts.string() + ": the player's font file is missing");
+  }
+  dir_ = FreshDirectory();
+  try {
+    std::filesystem::copy_file(options.song, dir_ / dos_name_);
+    std::filesystem::copy_file(options.fonts, dir_ / "TESSARY.FON");
+    std::ofstream(dir_ / "SOUNDER.TXT") << static_cast<char>('0' + options.device);
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::filesystem::remove_all(dir_);
+    throw ConvertError(options.song.string() + ": " + e.code().message());
+  }
+
+  pc::MachineConfig config;
+  config.drives[2] = dir_;
+  config.start_directory = dir_;
+  config.program_path = dir_ / "KIVOPLAY.EXE";
+  config.mpu401_present = options.mpu401;
+  pc::MachineHost host;
+  host.sound = options.sound;
+  host.midi = options.midi;
+  host.inputs = options.inputs;
+  host.write_stdout = &CaptureOutput;
+  CapturedOutput.clear();
+  machine_ = std::make_unique<Machine>(config, host);
+
+  // As the program's entry starts itself.
+  Guarded("starting the player", [] {
+    ResetProgram();
+    FillPitchTables();
+    BackgroundChoice = 9;
+    ColorChoice = 15;
+    TimerInstall();
+    std::strcpy(SongPath, "newsong.kv1");
+    SavedVideoMode = SaveVideoMode();
+    EnterGraphicsMode(kGfxMode640x480x16);
+    GfxClearScreen(kGfxClearScreen);
+    LoadTextFonts();
+    SetColours();
+    DrawTitleScreen();
+    StartOutputDevice();
+    // The pauses let the fast timer take over, as it has by the time a
+    // person reaches PLAY; on the virtual clock they take no time.
+    StartupPause();
+    GfxClearScreen(kGfxClearScreen);
+    DrawGlyphSheet();
+    if (BuildGlyphImages() == 1) throw ConvertError("the player cannot build its glyph images");
+    StartupPause();
+    std::strcpy(SongPath, "NEWSONG.KV1");
+    LyricsClear();
+  });
+  Guarded(options.song.string(), [&] {
+    if (SongLoad(dos_name_.c_str(), kSongLoadPlayMany) != 1) {
+      throw ConvertError(options.song.string() + ": not a KV1 song (its first record is no head)");
+    }
+  });
+  CurrentPage = 1;
+  for (const SongElement* e = SongHead; e != nullptr; e = e->next) {
+    if (e->page >= 1 && e->page <= PageLimit && e->page > last_page_) last_page_ = e->page;
+  }
+}
+
+PlayerSession::~PlayerSession() {
+  SongClear();
+  FreeGlyphImages();
+  machine_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+host::IndexedImage PlayerSession::page_screen(int page) {
+  CurrentPage = static_cast<std::int16_t>(page);
+  Guarded("drawing a page", [&] { ScreenShowPage(static_cast<std::int16_t>(page)); });
+  machine_->machine.sync();
+  return host::CaptureScreen(machine_->machine.vga());
+}
+
+pc::Cycles PlayerSession::play() {
+  const pc::Cycles start = machine_->machine.now();
+  Guarded("playing", [] { SongPlay(); });
+  return start;
+}
+
+pc::Cycles PlayerSession::now() const { return machine_->machine.now(); }
+
+const std::string& PlayerSession::program_output() const { return CapturedOutput; }
+
+}  // namespace kv1tool
