@@ -53,7 +53,8 @@ void BM_PdfPrinterScore25Pages(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   const std::filesystem::path pdf = dir / "score.pdf";
   for (auto _ : state) {
-    auto printer = host::OpenPdfPrinter(pdf, {});
+    host::WriteFailures failures;
+    auto printer = host::OpenPdfPrinter(pdf, {}, failures);
     pc::Cycles t = 0;
     for (const std::uint8_t byte : stream) printer->print(t += 8, byte);
     printer->close();

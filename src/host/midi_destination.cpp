@@ -9,7 +9,8 @@
 
 namespace host {
 
-MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* audio) {
+MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* audio,
+                                    WriteFailures& failures) {
   MidiDestination d;
   switch (setting.kind) {
     case MidiKind::kNone:
@@ -33,7 +34,7 @@ MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* aud
       d.sink = d.output.get();
       break;
     case MidiKind::kSmf:
-      d.output = OpenSmfFile(setting.smf_file);
+      d.output = OpenSmfFile(setting.smf_file, failures);
       d.sink = d.output.get();
       break;
   }

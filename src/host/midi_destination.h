@@ -6,6 +6,7 @@
 #include "host/audio_output.h"
 #include "host/midi_output.h"
 #include "host/settings.h"
+#include "host/write_failures.h"
 
 namespace host {
 
@@ -19,7 +20,9 @@ struct MidiDestination {
 
 // The synthesizer plays into audio, beside the speaker and FM; with no audio
 // output its soundfont is only checked. Throws std::runtime_error with one
-// line when the destination cannot be used.
-MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* audio);
+// line when the destination cannot be used. A MIDI file reports its failed
+// writes to failures.
+MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* audio,
+                                    WriteFailures& failures);
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/midi_output.h"
+#include "host/write_failures.h"
 
 namespace host {
 
@@ -24,7 +25,8 @@ constexpr std::uint64_t SmfTickAt(pc::Cycles t) {
 }
 
 // Creates the file at once; throws std::runtime_error with one line naming
-// it when it cannot be written.
-std::unique_ptr<MidiOutput> OpenSmfFile(const std::filesystem::path& path);
+// it when it cannot be written. A write that fails later is reported to
+// failures when the file is closed.
+std::unique_ptr<MidiOutput> OpenSmfFile(const std::filesystem::path& path, WriteFailures& failures);
 
 }  // namespace host

@@ -51,8 +51,8 @@ std::string Hex(std::uint8_t value) {
 
 }  // namespace
 
-EscpPrinter::EscpPrinter(std::filesystem::path path)
-    : path_(std::move(path)), device_(IsCharacterDevice(path_)) {
+EscpPrinter::EscpPrinter(std::filesystem::path path, WriteFailures& failures)
+    : path_(std::move(path)), device_(IsCharacterDevice(path_)), failures_(failures) {
   staged_.reserve(kStagedBytes);
   writer_ = std::thread([this] { writer_loop(); });
 }
@@ -136,7 +136,7 @@ std::uint8_t EscpPrinter::print(pc::Cycles now, std::uint8_t byte) {
   (void)now;
   if (closed_ || failed_) return kFault;
   if (const int error = ensure_open(); error != 0) {
-    fail("cannot open", error);
+    fail(std::string("cannot open it: ") + std::strerror(error));
     return kFault;
   }
   if (staged_.size() >= kStagedBytes && !hand_over(kRoomWait)) return failed_ ? kFault : kBusy;
@@ -179,7 +179,7 @@ void EscpPrinter::close() {
   fd_ = -1;
 }
 
-void EscpPrinter::fail(const std::string& what, int error) {
+void EscpPrinter::fail(const std::string& reason) {
   {
     std::lock_guard lock(mutex_);
     if (failed_) return;
@@ -187,8 +187,7 @@ void EscpPrinter::fail(const std::string& what, int error) {
     queue_.clear();
     room_.notify_all();
   }
-  Warn(what + " " + path_.string() + " (" + std::strerror(error) +
-       "); the rest of this printout is lost");
+  failures_.report("the printer output", path_, reason + " (the rest of this printout is dropped)");
 }
 
 void EscpPrinter::writer_loop() {
@@ -236,9 +235,12 @@ bool EscpPrinter::write_all(const std::vector<std::uint8_t>& batch) {
         failed_ = true;
         queue_.clear();
         lock.unlock();
-        Warn(path_.string() + " took nothing for " +
-             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kCloseGrace).count()) +
-             " s at the end of the run; " + std::to_string(lost) + " bytes were not printed");
+        failures_.report(
+            "the printer output", path_,
+            "it took nothing for " +
+                std::to_string(
+                    std::chrono::duration_cast<std::chrono::seconds>(kCloseGrace).count()) +
+                " s at the end of the run; " + std::to_string(lost) + " bytes were not printed");
         return false;
       }
       wake_writer_.wait_for(lock, kRetryPause);
@@ -249,7 +251,7 @@ bool EscpPrinter::write_all(const std::vector<std::uint8_t>& batch) {
       }
       continue;
     }
-    fail("writing to", n < 0 ? errno : EIO);
+    fail(std::strerror(n < 0 ? errno : EIO));
     return false;
   }
   return true;

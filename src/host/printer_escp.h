@@ -20,13 +20,15 @@
 #include <vector>
 
 #include "host/lp_status.h"
+#include "host/write_failures.h"
 #include "pc/host_interfaces.h"
 
 namespace host {
 
 class EscpPrinter final : public pc::PrinterPort {
  public:
-  explicit EscpPrinter(std::filesystem::path path);
+  // A write that fails is reported to failures.
+  EscpPrinter(std::filesystem::path path, WriteFailures& failures);
   ~EscpPrinter() override;
   EscpPrinter(const EscpPrinter&) = delete;
   EscpPrinter& operator=(const EscpPrinter&) = delete;
@@ -46,11 +48,12 @@ class EscpPrinter final : public pc::PrinterPort {
   // Opens the destination when it is not open; 0, or the error.
   int ensure_open();
   std::uint8_t device_status();
-  void fail(const std::string& what, int error);
+  void fail(const std::string& reason);
   void warn_not_ready(std::uint8_t status);
 
   const std::filesystem::path path_;
   const bool device_;
+  WriteFailures& failures_;
   LpDeviceKind device_kind_ = LpDeviceKind::kOther;
 
   // Main flow only.

@@ -73,8 +73,9 @@ bool WriteAtomically(const std::filesystem::path& path, const std::vector<const 
 
 class PdfPrinter final : public pc::PrinterPort {
  public:
-  PdfPrinter(std::filesystem::path path, const VirtualPrinterOptions& options)
-      : path_(std::move(path)), interpreter_(options) {}
+  PdfPrinter(std::filesystem::path path, const VirtualPrinterOptions& options,
+             WriteFailures& failures)
+      : path_(std::move(path)), interpreter_(options), failures_(failures) {}
   ~PdfPrinter() override { close(); }
   PdfPrinter(const PdfPrinter&) = delete;
   PdfPrinter& operator=(const PdfPrinter&) = delete;
@@ -90,17 +91,17 @@ class PdfPrinter final : public pc::PrinterPort {
     return kReady;
   }
   void idle(pc::Cycles now) override {
-    if (job_.idle_ends_job(now, interpreter_.after_form_feed())) write_document(false);
+    if (job_.idle_ends_job(now, interpreter_.after_form_feed())) write_document();
   }
   void close() override {
-    if (job_.open() || unwritten_) write_document(true);
+    if (job_.open() || unwritten_) write_document();
     job_.close();
   }
 
  private:
   // The sheets that have left the printer, and the one in it when it has
   // dots: the next job goes on printing on that one.
-  void write_document(bool at_exit) {
+  void write_document() {
     for (Sheet& sheet : interpreter_.take_ejected()) kept_.push_back(std::move(sheet));
     std::vector<const Sheet*> sheets;
     for (const Sheet& sheet : kept_) sheets.push_back(&sheet);
@@ -108,37 +109,28 @@ class PdfPrinter final : public pc::PrinterPort {
     if (sheets.empty()) return;
     std::string error;
     unwritten_ = !WriteAtomically(path_, sheets, error);
-    if (unwritten_ && !warned_) {
-      std::fprintf(stderr, "kivoplay: cannot write the printed sheets to %s: %s%s\n", path_.c_str(),
-                   error.c_str(),
-                   at_exit ? "" : "; tried again after the next print job and at exit");
-    } else if (unwritten_ && at_exit) {
-      std::fprintf(stderr,
-                   "kivoplay: %s could not be written at exit either; it holds what was printed "
-                   "before the first failed write\n",
-                   path_.c_str());
-    }
-    warned_ = unwritten_;
+    if (unwritten_) failures_.report("the printed sheets", path_, error);
   }
 
   std::filesystem::path path_;
   EscpInterpreter interpreter_;
   JobEnd job_;
   std::vector<Sheet> kept_;
+  WriteFailures& failures_;
   bool unwritten_ = false;
-  bool warned_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<pc::PrinterPort> OpenPdfPrinter(const std::filesystem::path& path,
-                                                const VirtualPrinterOptions& options) {
+                                                const VirtualPrinterOptions& options,
+                                                WriteFailures& failures) {
   std::error_code ec;
   if (path.empty() || std::filesystem::is_directory(path, ec) ||
       ::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) {
     return nullptr;
   }
-  return std::make_unique<PdfPrinter>(path, options);
+  return std::make_unique<PdfPrinter>(path, options, failures);
 }
 
 }  // namespace host

@@ -7,12 +7,13 @@
 namespace host {
 
 std::unique_ptr<pc::PrinterPort> OpenPrinter(const PrinterSetting& setting,
-                                             const VirtualPrinterOptions& options) {
+                                             const VirtualPrinterOptions& options,
+                                             WriteFailures& failures) {
   switch (setting.kind) {
     case PrinterKind::kEscp:
-      return std::make_unique<EscpPrinter>(setting.path);
+      return std::make_unique<EscpPrinter>(setting.path, failures);
     case PrinterKind::kPdf:
-      return OpenPdfPrinter(setting.path, options);
+      return OpenPdfPrinter(setting.path, options, failures);
     case PrinterKind::kCups:
       return OpenCupsPrinter(setting.queue, options);
     case PrinterKind::kNone:

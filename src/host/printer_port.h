@@ -4,13 +4,15 @@
 #include <memory>
 
 #include "host/settings.h"
+#include "host/write_failures.h"
 #include "pc/host_interfaces.h"
 
 namespace host {
 
 // Null when nothing is plugged in, or when a PDF cannot be written where the
-// setting says.
+// setting says. Output files report their failed writes to failures.
 std::unique_ptr<pc::PrinterPort> OpenPrinter(const PrinterSetting& setting,
-                                             const VirtualPrinterOptions& options);
+                                             const VirtualPrinterOptions& options,
+                                             WriteFailures& failures);
 
 }  // namespace host

@@ -125,7 +125,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
 
   MidiDestination midi;
   try {
-    midi = OpenMidiDestination(settings.midi, audio);
+    midi = OpenMidiDestination(settings.midi, audio, write_failures);
   } catch (const std::exception& e) {
     return Refuse("KIVOPLAY_MIDI=" + settings.midi.text + ": " + e.what());
   }
@@ -137,7 +137,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   }
 
   const std::unique_ptr<pc::PrinterPort> printer =
-      OpenPrinter(settings.lpt1, settings.virtual_printer);
+      OpenPrinter(settings.lpt1, settings.virtual_printer, write_failures);
   if (!printer && settings.lpt1.kind != PrinterKind::kNone) {
     return Refuse("KIVOPLAY_LPT1: cannot write " + settings.lpt1.path.string());
   }

@@ -4,6 +4,7 @@
 // run's exit status says that something was lost.
 
 #include <gtest/gtest.h>
+#include <smf.h>
 
 #include <algorithm>
 #include <string>
@@ -76,6 +77,56 @@ TEST(FailingWrites, EachFailingFileIsNamedOnceKeptWholeAndTheRunEndsNonZero) {
     if (*c.trace != '\0' && *c.trace != '/') {
       EXPECT_EQ(testing_support::TraceFileProblem(trace), "");
       EXPECT_GT(std::filesystem::file_size(trace), 0u);
+    }
+  }
+}
+
+// Printer output and the MIDI file: MELODY.KV1 played through the MPU-401,
+// then its first page printed, and the program quit.
+TEST(FailingWrites, PrinterOutputAndTheMidiFileAreNamedOnceAndTheRunEndsNonZero) {
+  struct Case {
+    const char* sounder;
+    const char* midi_file;  // or empty
+    const char* printer;    // the KIVOPLAY_LPT1 kind
+    const char* printout;
+  };
+  const Case cases[] = {
+      {"4", "song.mid", "escp", "printout.prn"},
+      {"2", "", "pdf", "score.pdf"},
+  };
+  constexpr std::uint64_t kLimitBytes = 200;
+  const std::string script = std::string(kPlayThenQuit)
+                                 .replace(std::string(kPlayThenQuit).find("key esc y"), 0,
+                                          "key alt-f down down down down down enter\nwait 2500\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + " " + c.midi_file);
+    TempDir dir;
+    ProgramOptions options;
+    options.binary = testing_support::InstallProgramWithSongs(dir.path() / "prog", c.sounder);
+    options.working_directory = dir.path() / "prog";
+    options.script = script;
+    options.file_size_limit_bytes = kLimitBytes;
+    std::vector<std::filesystem::path> failing = {dir.path() / c.printout};
+    options.env["KIVOPLAY_LPT1"] = std::string(c.printer) + ":" + failing[0].string();
+    if (*c.midi_file != '\0') {
+      failing.push_back(dir.path() / c.midi_file);
+      options.env["KIVOPLAY_MIDI"] = "smf:" + failing.back().string();
+    }
+    const ProgramRun run = RunProgram(options);
+
+    EXPECT_EQ(run.exit_code, kWriteFailedStatus) << run.err;
+    EXPECT_NE(run.out.find("Release 3.3"), std::string::npos) << "the program did not go on";
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n')),
+              failing.size())
+        << run.err;
+    for (const auto& file : failing) {
+      EXPECT_NE(run.err.find(file.string() + " failed: "), std::string::npos) << run.err;
+    }
+    if (*c.midi_file != '\0') {
+      // Cut at the limit, it still reads as a MIDI file.
+      smf_t* smf = smf_load(failing.back().c_str());
+      EXPECT_NE(smf, nullptr);
+      if (smf != nullptr) smf_delete(smf);
     }
   }
 }

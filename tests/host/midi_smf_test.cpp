@@ -82,14 +82,16 @@ TEST(MidiSmf, EveryMessageReadsBackAtItsOwnTimeToATenthOfAMillisecond) {
   };
   TempDir dir;
   const auto path = dir.path() / "song.mid";
+  host::WriteFailures failures;
   {
-    auto out = host::OpenSmfFile(path);
+    auto out = host::OpenSmfFile(path, failures);
     out->start(0);
     for (const Sent& s : sent) {
       for (const std::uint8_t b : s.bytes) out->midi_byte(s.t, b);
     }
     EXPECT_FALSE(out->close(11 * kHour + pc::kPitInputHz));
   }
+  EXPECT_FALSE(failures.any());
   smf_t* raw = nullptr;
   const std::vector<Read> read = ReadEvents(path, &raw);
   std::unique_ptr<smf_t, SmfDeleter> smf(raw);
@@ -113,8 +115,9 @@ TEST(MidiSmf, EveryMessageReadsBackAtItsOwnTimeToATenthOfAMillisecond) {
 TEST(MidiSmf, AFileLeftWithoutClosingIsStillWholeAndAnUnwritablePlaceIsRefused) {
   TempDir dir;
   const auto path = dir.path() / "left.mid";
+  host::WriteFailures failures;
   {
-    auto out = host::OpenSmfFile(path);
+    auto out = host::OpenSmfFile(path, failures);
     for (const std::uint8_t b : {0x90, 0x45, 0x40}) out->midi_byte(pc::kPitInputHz, b);
   }
   const std::vector<Read> read = ReadEvents(path);
@@ -122,7 +125,8 @@ TEST(MidiSmf, AFileLeftWithoutClosingIsStillWholeAndAnUnwritablePlaceIsRefused) 
   EXPECT_EQ(read[0].bytes, (Bytes{0x90, 0x45, 0x40}));
   EXPECT_NEAR(read[0].seconds, 1.0, 0.00005);
 
-  EXPECT_THROW(host::OpenSmfFile(dir.path() / "no" / "such" / "dir.mid"), std::runtime_error);
+  EXPECT_THROW(host::OpenSmfFile(dir.path() / "no" / "such" / "dir.mid", failures),
+               std::runtime_error);
 }
 
 }  // namespace

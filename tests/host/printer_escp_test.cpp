@@ -60,7 +60,8 @@ TEST(EscpPrinter, FileIsMadeNewAtTheFirstByteAndHoldsEveryByteInTurn) {
   std::ofstream(path) << "an earlier run's paper";
   const std::vector<std::uint8_t> first = Pattern(3000);
   const std::vector<std::uint8_t> second = Pattern(70000);
-  host::EscpPrinter printer(path);
+  host::WriteFailures failures;
+  host::EscpPrinter printer(path, failures);
   {
     Pc pc(&printer);
     EXPECT_EQ(pc::BiosEquipmentWord() >> 14, 1);
@@ -99,7 +100,8 @@ TEST(EscpPrinter, SlowPrinterAnswersBusyAndTheBiosWaitsUntilItTakesEveryByte) {
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
 
-  host::EscpPrinter printer(fifo);
+  host::WriteFailures failures;
+  host::EscpPrinter printer(fifo, failures);
   std::size_t offered = 0;
   std::uint8_t answer = 0x90;
   while (answer == 0x90 && offered < (4u << 20)) {
@@ -135,7 +137,8 @@ TEST(EscpPrinter, SlowPrinterAnswersBusyAndTheBiosWaitsUntilItTakesEveryByte) {
 
 // /dev/full fails every write as a full disk does.
 TEST(EscpPrinter, FailingDestinationWarnsOnceDropsTheRestAndIsOpenedAfreshByInitialise) {
-  host::EscpPrinter printer("/dev/full");
+  host::WriteFailures failures;
+  host::EscpPrinter printer("/dev/full", failures);
   ASSERT_EQ(printer.status(0), 0x90);
   ::testing::internal::CaptureStderr();
   std::uint8_t answer = 0x90;
@@ -150,7 +153,8 @@ TEST(EscpPrinter, FailingDestinationWarnsOnceDropsTheRestAndIsOpenedAfreshByInit
   for (int i = 0; i < 100000; ++i) ASSERT_EQ(printer.print(0, 0x55), 0x08);
   const std::string failed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 1) << failed;
-  EXPECT_NE(failed.find("/dev/full"), std::string::npos) << failed;
+  EXPECT_NE(failed.find("/dev/full failed: "), std::string::npos) << failed;
+  EXPECT_TRUE(failures.any());
 
   // The next printout finds it not ready, and initialising opens it again.
   ::testing::internal::CaptureStderr();

@@ -59,8 +59,9 @@ TEST(PdfPrinter, EveryPixelOfBothPagesIsADotAtItsPlaceOnTheFirstSheet) {
   TempDir dir;
   const auto pdf = dir.path() / "score.pdf";
   const std::vector<ScreenPixels> pages = {RandomScreen(1), RandomScreen(2)};
+  host::WriteFailures failures;
   {
-    auto printer = host::OpenPdfPrinter(pdf, {});
+    auto printer = host::OpenPdfPrinter(pdf, {}, failures);
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(printer->status(0), 0x90);
     Print(*printer, testing_support::ScoreStream(pages), 0);
@@ -121,7 +122,9 @@ TEST(PdfPrinter, EachJobAddsItsSheetsAndLeavesACompleteFile) {
   TempDir dir;
   const auto pdf = dir.path() / "score.pdf";
   std::ofstream(pdf) << "an earlier run's file";
-  auto printer = host::OpenPdfPrinter(pdf, {host::PaperSize::kA4, host::PinPitch::kInch72});
+  host::WriteFailures failures;
+  auto printer =
+      host::OpenPdfPrinter(pdf, {host::PaperSize::kA4, host::PinPitch::kInch72}, failures);
   ASSERT_NE(printer, nullptr);
   const ScreenPixels page = RandomScreen(3);
 
@@ -167,7 +170,8 @@ TEST(PdfPrinter, AFileThatCannotBeWrittenWarnsOnceAndLosesNoSheet) {
   const auto out = dir.path() / "out";
   std::filesystem::create_directory(out);
   const auto pdf = out / "score.pdf";
-  auto printer = host::OpenPdfPrinter(pdf, {});
+  host::WriteFailures failures;
+  auto printer = host::OpenPdfPrinter(pdf, {}, failures);
   ASSERT_NE(printer, nullptr);
   std::filesystem::remove(out);
   const ScreenPixels page = RandomScreen(4);
@@ -185,14 +189,17 @@ TEST(PdfPrinter, AFileThatCannotBeWrittenWarnsOnceAndLosesNoSheet) {
   t = Print(*printer, testing_support::ScoreStream({page}), t);
   Idle(*printer, t, 3 * kSecond);
   EXPECT_EQ(PdfPageCount(pdf), 3);
+  // Written at last, but the run still tells that a write failed.
+  EXPECT_TRUE(failures.any());
 }
 
 TEST(PdfPrinter, APathThatCannotBeAFileOpensNoPrinter) {
   TempDir dir;
+  host::WriteFailures failures;
   for (const auto& path : {dir.path(), dir.path() / "missing" / "score.pdf"}) {
-    EXPECT_EQ(host::OpenPdfPrinter(path, {}), nullptr) << path;
+    EXPECT_EQ(host::OpenPdfPrinter(path, {}, failures), nullptr) << path;
   }
-  EXPECT_NE(host::OpenPdfPrinter(dir.path() / "score.pdf", {}), nullptr);
+  EXPECT_NE(host::OpenPdfPrinter(dir.path() / "score.pdf", {}, failures), nullptr);
 }
 
 }  // namespace
