@@ -112,7 +112,7 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   if (job.device == Device::kMidi) {
     // The MPU-401's bytes play on the General MIDI synthesizer, mixed in.
     try {
-      host::OpenMidiDestination(host::MidiSetting{}, audio.get());
+      host::OpenMidiDestination(host::MidiSetting{}, audio.get(), failures);
     } catch (const std::exception& e) {
       throw ConvertError(std::string("--device midi: ") + e.what());
     }
