@@ -128,9 +128,10 @@ void Machine::idle_point() {
     return;
   }
   // A poll on the way through a list is a glance; only a loop that does
-  // nothing but poll is waiting for time to pass.
+  // nothing but poll is waiting for time to pass. Once it is known for one,
+  // each further poll of it lets time pass, until the program does work.
   if (idle_polls_ < kWaitLoopPolls) return;
-  idle_polls_ = 0;
+  idle_polls_ = kWaitLoopPolls;
 
   const std::optional<Cycles> next = next_event();
   if (next || clock_.mode() == ClockMode::kReal) {
