@@ -79,6 +79,31 @@ void StartupPause() {
   }
 }
 
+void StartTimerAndSettings() {
+  BackgroundChoice = 9;
+  ColorChoice = 15;
+  TimerInstall();
+  std::strcpy(SongPath, "newsong.kv1");
+  SavedVideoMode = SaveVideoMode();
+}
+
+std::int16_t StartScreensAndDevice() {
+  EnterGraphicsMode(kGfxMode640x480x16);
+  GfxClearScreen(kGfxClearScreen);
+  LoadTextFonts();
+  SetColours();
+  DrawTitleScreen();
+  StartOutputDevice();
+  StartupPause();
+
+  GfxClearScreen(kGfxClearScreen);
+  DrawGlyphSheet();
+  if (BuildGlyphImages() == 1) return 1;
+  DrawNoticeLines();
+  StartupPause();
+  return 0;
+}
+
 int KivoPlayMain(int argc, char** argv) {
   ResetProgram();
   if (argc > 1 && argv[1][0] == ':') FixedPageFlag = 1;
@@ -90,34 +115,18 @@ int KivoPlayMain(int argc, char** argv) {
   }
 
   MoveToProgramDirectory(argv[0]);
-  BackgroundChoice = 9;
-  ColorChoice = 15;
-  TimerInstall();
-  std::strcpy(SongPath, "newsong.kv1");
-  SavedVideoMode = SaveVideoMode();
+  StartTimerAndSettings();
 
   if (CpuIs286OrLater() != 1) {
     FailBeforeGraphics("\nCan't locate 80286 or later CPU.");
     EndProgram(0);
   }
 
-  EnterGraphicsMode(kGfxMode640x480x16);
-  GfxClearScreen(kGfxClearScreen);
-  LoadTextFonts();
-  SetColours();
-  DrawTitleScreen();
-  StartOutputDevice();
-  StartupPause();
-
-  GfxClearScreen(kGfxClearScreen);
-  DrawGlyphSheet();
-  if (BuildGlyphImages() == 1) {
+  if (StartScreensAndDevice() == 1) {
     GfxUnregisterFonts();
     RestoreVideoState(SavedVideoMode);
     EndProgram(1);
   }
-  DrawNoticeLines();
-  StartupPause();
 
   MainLoop();
   ProgramShutdown();

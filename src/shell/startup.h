@@ -13,6 +13,13 @@ extern char SavedDirectory[79];
 
 // Runs the whole program; the exit code of a normal end.
 int KivoPlayMain(int argc, char** argv);
+// The start-up steps from the colour settings to the saved video mode,
+// after the machine checks and the move to the program's directory.
+void StartTimerAndSettings();
+// The start-up steps from the graphics mode to the second pause: the title,
+// the output device, the glyph cache. 1 when the glyph images cannot be
+// built (the caller ends the program), else 0.
+std::int16_t StartScreensAndDevice();
 
 std::int16_t SelectFont2();
 std::int16_t SelectFont3();

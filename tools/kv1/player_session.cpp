@@ -108,24 +108,12 @@ PlayerSession::PlayerSession(const SessionOptions& options) {
   Guarded("starting the player", [] {
     ResetProgram();
     FillPitchTables();
-    BackgroundChoice = 9;
-    ColorChoice = 15;
-    TimerInstall();
-    std::strcpy(SongPath, "newsong.kv1");
-    SavedVideoMode = SaveVideoMode();
-    EnterGraphicsMode(kGfxMode640x480x16);
-    GfxClearScreen(kGfxClearScreen);
-    LoadTextFonts();
-    SetColours();
-    DrawTitleScreen();
-    StartOutputDevice();
+    StartTimerAndSettings();
     // The pauses let the fast timer take over, as it has by the time a
     // person reaches PLAY; on the virtual clock they take no time.
-    StartupPause();
-    GfxClearScreen(kGfxClearScreen);
-    DrawGlyphSheet();
-    if (BuildGlyphImages() == 1) throw ConvertError("the player cannot build its glyph images");
-    StartupPause();
+    if (StartScreensAndDevice() == 1) {
+      throw ConvertError("the player cannot build its glyph images");
+    }
     std::strcpy(SongPath, "NEWSONG.KV1");
     LyricsClear();
   });
