@@ -17,6 +17,7 @@
 #include "display/page_render.h"
 #include "display/scaled.h"
 #include "pc/machine.h"
+#include "shell/shell_reset.h"
 #include "song/song_file.h"
 #include "song/song_model.h"
 #include "song/song_play.h"
@@ -81,6 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   rig.machine = new pc::Machine(config, host);
   std::atexit([] { std::filesystem::remove_all(TheRig().dir); });
 
+  ResetProgram();
   GfxSetVideoMode(kGfxMode640x480x16);
   ScaleX = ScaleY = 1.0f;
   DrawGlyphSheet();
