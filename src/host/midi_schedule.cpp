@@ -1,6 +1,6 @@
 #include "host/midi_schedule.h"
 
-#include <charconv>
+#include "host/whole_number.h"
 
 namespace host {
 namespace {
@@ -10,12 +10,7 @@ constexpr std::uint8_t kSustainPedal = 64;
 constexpr std::uint8_t kAllSoundOff = 120;
 constexpr std::uint8_t kAllNotesOff = 123;
 
-std::optional<int> Number(std::string_view text) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+std::optional<int> Number(std::string_view text) { return WholeNumber<int>(text); }
 
 MidiMessage Channel(std::uint8_t status, std::uint8_t a, std::uint8_t b) {
   return MidiMessage{MidiMessageKind::kChannel, {status, a, b}};

@@ -1,19 +1,13 @@
 #include "host/serial_setting.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "host/serial_tty.h"
+#include "host/whole_number.h"
 
 namespace host {
 namespace {
 
 std::optional<std::uint32_t> ParseNumber(std::string_view text) {
-  std::uint32_t value = 0;
-  if (text.empty()) return std::nullopt;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return WholeNumber<std::uint32_t>(text);
 }
 
 }  // namespace

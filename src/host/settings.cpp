@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "host/whole_number.h"
 
 extern "C" char** environ;
 
@@ -92,9 +93,9 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 bool ParseUnsigned(std::string_view text, std::uint64_t& out) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
+  const auto value = WholeNumber<std::uint64_t>(text);
+  if (value) out = *value;
+  return value.has_value();
 }
 
 bool ParseDosVersion(std::string_view text, std::uint8_t& major, std::uint8_t& minor) {

@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <vector>
+
+#include "host/whole_number.h"
 
 namespace kv1tool {
 namespace {
 
 std::optional<int> NumberOf(const std::string& text, int lowest, int highest) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  if (value < lowest || value > highest) return std::nullopt;
+  const std::optional<int> value = host::WholeNumber<int>(text);
+  if (!value || *value < lowest || *value > highest) return std::nullopt;
   return value;
 }
 
