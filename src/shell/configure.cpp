@@ -68,12 +68,6 @@ void DrawPanel() {
   for (const PanelLine& line : kTexts) TextAt(kTextX, static_cast<float>(line.y), line.text);
 }
 
-void MovePointer(float dy) {
-  ToggleMenuPointer();
-  MenuPointerY += dy;
-  ToggleMenuPointer();
-}
-
 // The device on the line under the pointer: started, selected and stored.
 void ChooseLine(float y) {
   if (y == kSpeakerLineY) {
@@ -120,9 +114,9 @@ void ConfigureDevice() {
     second = 0;
     if (first == 0) second = pc::ConsoleReadKey();
     if (second == kUpArrow) {
-      if (MenuPointerY >= kLowestUpY) MovePointer(-kLinePitch);
+      if (MenuPointerY >= kLowestUpY) MoveMenuPointer(-kLinePitch);
     } else if (second == kDownArrow) {
-      if (MenuPointerY < kDownBelowY) MovePointer(kLinePitch);
+      if (MenuPointerY < kDownBelowY) MoveMenuPointer(kLinePitch);
     } else if (first == kEnter) {
       ChooseLine(MenuPointerY);
       break;

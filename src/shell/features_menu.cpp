@@ -63,6 +63,12 @@ void ToggleMenuPointer() {
   PutImageXor(GlyphCache[kGlyphPointer], MenuPointerX + kPointerOffsetX, MenuPointerY);
 }
 
+void MoveMenuPointer(float dy) {
+  ToggleMenuPointer();
+  MenuPointerY += dy;
+  ToggleMenuPointer();
+}
+
 void DrawFeaturesMenu() {
   for (int i = 0; i <= 7; ++i) {
     DrawRaisedBox(kBoxX, static_cast<std::int16_t>(5 + kBoxPitch * i), kBoxW, kBoxH);
@@ -110,17 +116,9 @@ void FeaturesMenu() {
     second = 0;
     if (first == 0) second = pc::ConsoleReadKey();
     if (second == kUpArrow) {
-      if (MenuPointerY >= 82) {
-        ToggleMenuPointer();
-        MenuPointerY -= kBoxPitch;
-        ToggleMenuPointer();
-      }
+      if (MenuPointerY >= 82) MoveMenuPointer(-kBoxPitch);
     } else if (second == kDownArrow) {
-      if (MenuPointerY < 230) {
-        ToggleMenuPointer();
-        MenuPointerY += kBoxPitch;
-        ToggleMenuPointer();
-      }
+      if (MenuPointerY < 230) MoveMenuPointer(kBoxPitch);
     } else if (first == kEnter) {
       item = FeaturesPick();
       second = kEscape;

@@ -24,3 +24,5 @@ std::int16_t FeaturesPick();
 
 // Shows or hides (XOR) the pointer image at the pointer's position.
 void ToggleMenuPointer();
+// Moves the shown pointer by dy design units down (up when negative).
+void MoveMenuPointer(float dy);
