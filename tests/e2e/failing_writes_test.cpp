@@ -21,6 +21,20 @@ using testing_support::TempDir;
 
 constexpr int kWriteFailedStatus = 3;
 
+// The program went on to its end, each failing file got its one line, and
+// the run says that something was lost.
+void ExpectEachFailureNamedOnce(const ProgramRun& run,
+                                const std::vector<std::filesystem::path>& failing) {
+  EXPECT_EQ(run.exit_code, kWriteFailedStatus) << run.err;
+  EXPECT_NE(run.out.find("Release 3.3"), std::string::npos) << "the program did not go on";
+  EXPECT_EQ(static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n')),
+            failing.size())
+      << run.err;
+  for (const auto& file : failing) {
+    EXPECT_NE(run.err.find(file.string() + " failed: "), std::string::npos) << run.err;
+  }
+}
+
 // MELODY.KV1 played for a while on the FM synthesizer, then quitting with
 // the closing banner: the program's own end.
 constexpr const char* kPlayThenQuit =
@@ -60,14 +74,7 @@ TEST(FailingWrites, EachFailingFileIsNamedOnceKeptWholeAndTheRunEndsNonZero) {
     }
     const ProgramRun run = RunProgram(options);
 
-    EXPECT_EQ(run.exit_code, kWriteFailedStatus) << run.err;
-    EXPECT_NE(run.out.find("Release 3.3"), std::string::npos) << "the program did not go on";
-    EXPECT_EQ(static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n')),
-              failing.size())
-        << run.err;
-    for (const auto& file : failing) {
-      EXPECT_NE(run.err.find(file.string() + " failed: "), std::string::npos) << run.err;
-    }
+    ExpectEachFailureNamedOnce(run, failing);
     if (*c.audio != '\0') {
       const auto facts = testing_support::CheckRecording(audio);
       EXPECT_EQ(facts.problem, "");
@@ -114,14 +121,7 @@ TEST(FailingWrites, PrinterOutputAndTheMidiFileAreNamedOnceAndTheRunEndsNonZero)
     }
     const ProgramRun run = RunProgram(options);
 
-    EXPECT_EQ(run.exit_code, kWriteFailedStatus) << run.err;
-    EXPECT_NE(run.out.find("Release 3.3"), std::string::npos) << "the program did not go on";
-    EXPECT_EQ(static_cast<std::size_t>(std::count(run.err.begin(), run.err.end(), '\n')),
-              failing.size())
-        << run.err;
-    for (const auto& file : failing) {
-      EXPECT_NE(run.err.find(file.string() + " failed: "), std::string::npos) << run.err;
-    }
+    ExpectEachFailureNamedOnce(run, failing);
     if (*c.midi_file != '\0') {
       // Cut at the limit, it still reads as a MIDI file.
       smf_t* smf = smf_load(failing.back().c_str());

@@ -22,16 +22,6 @@ namespace {
 // loop).
 constexpr char kSkipPauses[] = "key space\nwait 300\nkey space\nwait 1\n";
 
-std::string Command(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
-
 TEST(Window, ShowsTheMainScreenAsTheScreenshotHasItAndQuitsOnItsKeys) {
   KIVOPLAY_START_XVFB_OR_SKIP(xvfb);
   testing_support::TempDir dir;
@@ -51,7 +41,8 @@ TEST(Window, ShowsTheMainScreenAsTheScreenshotHasItAndQuitsOnItsKeys) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a frame or two
-  const std::string id = Command("xdotool search --name '^KivoPlay$' | head -1");
+  const std::string id =
+      testing_support::CommandOutput("xdotool search --name '^KivoPlay$' | head -1");
   const auto expected = host::ReadIndexedPng(shot);
   ASSERT_TRUE(expected);
   ASSERT_FALSE(id.empty());
@@ -59,7 +50,8 @@ TEST(Window, ShowsTheMainScreenAsTheScreenshotHasItAndQuitsOnItsKeys) {
 
   int width = 0;
   int height = 0;
-  const std::string geometry = Command("xdotool getwindowgeometry --shell " + id);
+  const std::string geometry =
+      testing_support::CommandOutput("xdotool getwindowgeometry --shell " + id);
   std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
   std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
   const int scale = std::min(width / 640, height / 480);
@@ -99,7 +91,7 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
 std::string ProgramWindowId() {
   std::string id;
   WaitFor([&] {
-    id = Command("xdotool search --name '^KivoPlay$' | head -1");
+    id = testing_support::CommandOutput("xdotool search --name '^KivoPlay$' | head -1");
     while (!id.empty() && id.back() == '\n') id.pop_back();
     return !id.empty();
   });
@@ -110,7 +102,8 @@ std::string ProgramWindowId() {
 int ShownOtherwise(const std::string& id, const host::IndexedImage& expected) {
   int width = 0;
   int height = 0;
-  const std::string geometry = Command("xdotool getwindowgeometry --shell " + id);
+  const std::string geometry =
+      testing_support::CommandOutput("xdotool getwindowgeometry --shell " + id);
   std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
   std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
   const int scale = std::min(width / 640, height / 480);
@@ -160,7 +153,7 @@ TEST(Window, AGermanKeyboardTypesADriveAndDirectoryIntoTheSongChooser) {
     GTEST_SKIP() << "setxkbmap is not installed (x11-xkb-utils)";
   }
   ASSERT_EQ(std::system("setxkbmap de"), 0);
-  ASSERT_NE(Command("setxkbmap -query").find("de"), std::string::npos);
+  ASSERT_NE(testing_support::CommandOutput("setxkbmap -query").find("de"), std::string::npos);
 
   // Drive D: holds a song in a directory whose path takes Shift and AltGr to
   // type, and Y and Z, which a German keyboard swaps.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/devices/vga_surface.h"
+#include "support/program_run.h"
 #include "support/x11_probe.h"
 #include "support/xvfb.h"
 
@@ -152,23 +153,14 @@ TEST(SdlWindow, TypedKeysArriveAsBiosKeyStrokesAndBreakKeysAsBreak) {
   EXPECT_EQ(input.keys.size(), expected.size());
 }
 
-std::string Command(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
-
 TEST(SdlWindow, TellsTheWindowManagerItsMinimumSizeAndIcon) {
   KIVOPLAY_START_XVFB_OR_SKIP(xvfb);
   std::string error;
   auto window = host::SdlWindow::Open(error);
   ASSERT_NE(window, nullptr) << error;
   const std::string id = std::to_string(window->x11_window_id());
-  const std::string hints = Command("xprop -id " + id + " WM_NORMAL_HINTS _NET_WM_ICON");
+  const std::string hints =
+      testing_support::CommandOutput("xprop -id " + id + " WM_NORMAL_HINTS _NET_WM_ICON");
   EXPECT_NE(hints.find("minimum size: 640 by 480"), std::string::npos) << hints;
   EXPECT_NE(hints.find("Icon (48 x 48)"), std::string::npos) << hints.substr(0, 400);
 }

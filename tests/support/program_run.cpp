@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -143,6 +144,16 @@ ProgramRun RunProgram(const ProgramOptions& options) {
   if (!timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (!timed_out && WIFSIGNALED(status)) result.killed_by = WTERMSIG(status);
   return result;
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  return out;
 }
 
 }  // namespace testing_support

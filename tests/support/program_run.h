@@ -49,6 +49,9 @@ class TempDir {
 
 ProgramRun RunProgram(const ProgramOptions& options);
 
+// What a shell command writes on standard output (xdotool, xprop and the like).
+std::string CommandOutput(const std::string& command);
+
 // A copy of the program with its font file in a directory of the test's own,
 // so tests can give it its own sounder.txt or take its font away.
 std::filesystem::path InstallProgramCopy(const std::filesystem::path& dir, bool with_fonts = true);
