@@ -22,37 +22,11 @@ using testing_support::TraceLine;
 
 constexpr const char* kBanner = "Thank you for playing";
 
-// One MIDI message of three bytes as it left the interface.
-struct Message {
-  unsigned status = 0;
-  unsigned key = 0;
-  unsigned velocity = 0;
-  unsigned long long t = 0;
-  bool operator==(const Message& o) const {
-    return status == o.status && key == o.key && velocity == o.velocity;
-  }
-};
+using Message = testing_support::TraceMidiMessage;
 
-std::ostream& operator<<(std::ostream& os, const Message& m) {
-  return os << std::hex << "(" << m.status << " " << m.key << " " << m.velocity << ")" << std::dec;
-}
-
-// The trace's MIDI bytes in threes; the bytes of a message leave together.
+// The MPU-401 sends a message's three bytes together.
 std::vector<Message> Messages(const std::vector<TraceLine>& trace) {
-  std::vector<unsigned> bytes;
-  std::vector<unsigned long long> times;
-  for (const TraceLine& l : trace) {
-    if (l.kind != "midi") continue;
-    bytes.push_back(l.a);
-    times.push_back(l.t);
-  }
-  std::vector<Message> messages;
-  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-    EXPECT_LT(times[i + 2] - times[i], 16u) << "message " << messages.size();
-    messages.push_back({bytes[i], bytes[i + 1], bytes[i + 2], times[i]});
-  }
-  EXPECT_EQ(bytes.size() % 3, 0u);
-  return messages;
+  return testing_support::TraceMidiMessages(trace, 15);
 }
 
 long Ticks(unsigned long long from, unsigned long long to) {

@@ -45,14 +45,7 @@ constexpr long long kTickSlackCycles = 128;
 // The sample sounds 1/64 of full scale within a few samples of its start.
 constexpr float kOnsetLevel = 1.0f / 512.0f;
 
-struct Message {
-  unsigned status = 0;
-  unsigned key = 0;
-  unsigned velocity = 0;
-  unsigned long long t = 0;       // PIT cycles of the first byte
-  unsigned long long last_t = 0;  // and of the last, which completes it
-  std::size_t first_byte = 0;
-};
+using Message = testing_support::TraceMidiMessage;
 
 // What the song asks for: each message and the whole ticks since the one
 // before it.
@@ -101,23 +94,6 @@ std::vector<Expected> ExpectedMessages(const std::vector<kv1::Record>& elements)
     }
   }
   return expected;
-}
-
-// The trace's MIDI bytes in threes. The MPU-401 sends a message's bytes
-// together; a serial line spreads them by its pacing.
-std::vector<Message> TraceMessages(const std::vector<TraceLine>& trace,
-                                   unsigned long long spread_cycles) {
-  std::vector<TraceLine> bytes;
-  for (const TraceLine& l : trace) {
-    if (l.kind == "midi") bytes.push_back(l);
-  }
-  EXPECT_EQ(bytes.size() % 3, 0u);
-  std::vector<Message> messages;
-  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-    EXPECT_LE(bytes[i + 2].t - bytes[i].t, spread_cycles) << "message " << messages.size();
-    messages.push_back({bytes[i].a, bytes[i + 1].a, bytes[i + 2].a, bytes[i].t, bytes[i + 2].t, i});
-  }
-  return messages;
 }
 
 // Note messages of the MIDI file with their times in seconds.
@@ -210,7 +186,8 @@ TEST_F(MidiSongTest, TheMidiFileHoldsTheSongsNotesAtTheTimesTheyLeftTheInterface
     std::map<std::string, std::string> env = rows[row].env;
     env["KIVOPLAY_MIDI"] = "smf:" + smf.string();
     play(rows[row].device, env);
-    const std::vector<Message> messages = TraceMessages(trace(), rows[row].spread_cycles);
+    const std::vector<Message> messages =
+        testing_support::TraceMidiMessages(trace(), rows[row].spread_cycles);
     expect_song(messages, rows[row].spread_cycles);
     const std::vector<FileMessage> file = FileMessages(smf);
     ASSERT_EQ(file.size(), messages.size());
@@ -273,7 +250,7 @@ TEST_F(MidiSongTest, TheSynthesizerStartsEachNoteWithinABlockAfterItsTimeAtItsKe
   std::vector<TraceLine> bytes;
   std::copy_if(all.begin(), all.end(), std::back_inserter(bytes),
                [](const TraceLine& l) { return l.kind == "midi"; });
-  const std::vector<Message> messages = TraceMessages(all, 16);
+  const std::vector<Message> messages = testing_support::TraceMidiMessages(all, 16);
   expect_song(messages, 16);
   int rate = 0;
   const std::vector<float> audio = audio_test::ReadMono(wav, &rate);

@@ -1,5 +1,7 @@
 #include "support/trace_capture.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -87,6 +89,25 @@ std::vector<std::string> TraceEvents(const std::vector<std::string>& lines,
     }
   }
   return events;
+}
+
+std::ostream& operator<<(std::ostream& os, const TraceMidiMessage& m) {
+  return os << std::hex << "(" << m.status << " " << m.key << " " << m.velocity << ")" << std::dec;
+}
+
+std::vector<TraceMidiMessage> TraceMidiMessages(const std::vector<TraceLine>& trace,
+                                                unsigned long long spread_cycles) {
+  std::vector<TraceLine> bytes;
+  for (const TraceLine& l : trace) {
+    if (l.kind == "midi") bytes.push_back(l);
+  }
+  EXPECT_EQ(bytes.size() % 3, 0u);
+  std::vector<TraceMidiMessage> messages;
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    EXPECT_LE(bytes[i + 2].t - bytes[i].t, spread_cycles) << "message " << messages.size();
+    messages.push_back({bytes[i].a, bytes[i + 1].a, bytes[i + 2].a, bytes[i].t, bytes[i + 2].t, i});
+  }
+  return messages;
 }
 
 }  // namespace testing_support

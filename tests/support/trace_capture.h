@@ -2,7 +2,9 @@
 // The device trace as tests read it: kept in memory from a machine, or read
 // back from the file a run of the program wrote.
 
+#include <cstddef>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +40,25 @@ std::string TraceEvent(const std::string& line);
 // The events of the lines, only those of one keyword when it is given.
 std::vector<std::string> TraceEvents(const std::vector<std::string>& lines,
                                      std::string_view keyword = {});
+
+// One three-byte MIDI message of the trace's "midi" lines.
+struct TraceMidiMessage {
+  unsigned status = 0;
+  unsigned key = 0;
+  unsigned velocity = 0;
+  unsigned long long t = 0;       // PIT cycles of the first byte
+  unsigned long long last_t = 0;  // and of the last, which completes it
+  std::size_t first_byte = 0;     // index among the trace's MIDI bytes
+  bool operator==(const TraceMidiMessage& o) const {
+    return status == o.status && key == o.key && velocity == o.velocity;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const TraceMidiMessage& m);
+
+// The trace's MIDI bytes in threes; each message's bytes lie within
+// spread_cycles of each other (the MPU-401 sends them together, a serial
+// line paces them) and the bytes come in whole messages.
+std::vector<TraceMidiMessage> TraceMidiMessages(const std::vector<TraceLine>& trace,
+                                                unsigned long long spread_cycles);
 
 }  // namespace testing_support
