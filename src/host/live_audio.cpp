@@ -204,9 +204,4 @@ double LiveAudio::latency_max_ms() const {
   return latency_max_ms_;
 }
 
-double LiveAudio::correction() const {
-  const std::lock_guard lock(mutex_);
-  return correction_;
-}
-
 }  // namespace host

@@ -53,8 +53,6 @@ class LiveAudio {
   double latency_min_ms() const;
   double latency_mean_ms() const;
   double latency_max_ms() const;
-  // Device samples per emulated sample at the device's nominal rate, less 1.
-  double correction() const;
 
  private:
   // Emulated sample position (at the mixer's rate) of emulated time t.

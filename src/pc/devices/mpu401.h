@@ -29,9 +29,6 @@ class Mpu401 {
 
   Mpu401(const Clock& clock, PortBus& bus, Trace& trace, MidiSink* sink);
 
-  bool uart_mode() const { return uart_mode_; }
-  std::size_t answers_waiting() const { return answers_.size(); }
-
  private:
   std::uint8_t status() const;
   std::uint8_t read_data();
