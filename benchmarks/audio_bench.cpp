@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "host/audio_mixer.h"
-#include "host/opl_chip.h"
-#include "host/opl_renderer.h"
-#include "host/sample_clock.h"
+#include "peripherals/sound/audio_mixer.h"
+#include "peripherals/sound/opl_chip.h"
+#include "peripherals/sound/opl_renderer.h"
+#include "peripherals/sound/sample_clock.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ constexpr std::uint8_t kFnumLow[] = {0x20, 0x02, 0x6B, 0x41, 0x87, 0xCA};
 constexpr std::uint8_t kKeyBlock[] = {0x26, 0x2A, 0x31, 0x32, 0x36, 0x39};
 
 void Render(benchmark::State& state, bool fm) {
-  const std::int64_t total = static_cast<std::int64_t>(host::kOutputRateHz) * kSeconds;
+  const std::int64_t total = static_cast<std::int64_t>(peripherals::kOutputRateHz) * kSeconds;
   std::vector<float> out(1024);
   for (auto _ : state) {
-    host::AudioMixer mixer(host::kOutputRateHz);
+    peripherals::AudioMixer mixer(peripherals::kOutputRateHz);
     if (fm) {
       const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
                                             {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
@@ -37,7 +37,7 @@ void Render(benchmark::State& state, bool fm) {
       const std::int64_t end = std::min(total, mixer.position() + 1024);
       // Events up to the renderers' lookahead past the block.
       const pc::Cycles horizon =
-          host::CyclesAtSample(end + mixer.lookahead_samples(), host::kOutputRateHz);
+          peripherals::CyclesAtSample(end + mixer.lookahead_samples(), peripherals::kOutputRateHz);
       while (t < horizon) {
         const int i = note % 6;
         if (fm) {
@@ -90,12 +90,13 @@ void BM_SpeakerOnsetError(benchmark::State& state) {
   int count = 0;
   for (auto _ : state) {
     for (pc::Cycles t = 100000; t < 100000 + 500; ++t) {
-      host::AudioMixer mixer(host::kOutputRateHz);
+      peripherals::AudioMixer mixer(peripherals::kOutputRateHz);
       mixer.speaker_changed(t, pc::SpeakerState{65536, false, false, true});
-      std::vector<float> out(static_cast<std::size_t>(host::SampleAt(t, host::kOutputRateHz) + 64));
+      std::vector<float> out(
+          static_cast<std::size_t>(peripherals::SampleAt(t, peripherals::kOutputRateHz) + 64));
       mixer.render(static_cast<std::int64_t>(out.size()), out.data());
-      const double expected =
-          static_cast<double>(t) * host::kOutputRateHz / static_cast<double>(pc::kPitInputHz);
+      const double expected = static_cast<double>(t) * peripherals::kOutputRateHz /
+                              static_cast<double>(pc::kPitInputHz);
       const double error = Rise(out, out.size() - 100, 0.25f) - expected;
       worst = std::max(worst, std::abs(error));
       sum += error;
@@ -114,32 +115,34 @@ void BM_FmWritePlacementError(benchmark::State& state) {
                                              {0x80, 0x77}, {0xA0, 0x98}, {0x23, 0x01},
                                              {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
   constexpr float kLevel = 20.0f / 32768.0f;
-  constexpr double kChipRate = host::OplChip::kRateHz;
+  constexpr double kChipRate = peripherals::OplChip::kRateHz;
   constexpr double kPit = static_cast<double>(pc::kPitInputHz);
   double worst = 0.0;
   double sum = 0.0;
   int count = 0;
   for (auto _ : state) {
     for (pc::Cycles t = 120000; t < 120000 + 50; ++t) {
-      host::AudioMixer mixer(host::kOutputRateHz);
-      host::OplChip chip;
+      peripherals::AudioMixer mixer(peripherals::kOutputRateHz);
+      peripherals::OplChip chip;
       for (const auto& r : kInstrument) {
         mixer.opl_write(0, r[0], r[1]);
         chip.write(r[0], r[1]);
       }
       mixer.opl_write(t, 0xA0, 0x41);
       mixer.opl_write(t, 0xB0, 0x32);
-      const auto at = static_cast<std::size_t>(host::SampleAt(t, host::OplChip::kRateHz));
+      const auto at =
+          static_cast<std::size_t>(peripherals::SampleAt(t, peripherals::OplChip::kRateHz));
       std::vector<float> direct(at + 400);
       chip.generate(direct.data(), at);
       chip.write(0xA0, 0x41);
       chip.write(0xB0, 0x32);
       chip.generate(direct.data() + at, direct.size() - at);
       std::vector<float> out(
-          static_cast<std::size_t>(host::SampleAt(t, host::kOutputRateHz) + 400));
+          static_cast<std::size_t>(peripherals::SampleAt(t, peripherals::kOutputRateHz) + 400));
       mixer.render(static_cast<std::int64_t>(out.size()), out.data());
       const double chip_rise = Rise(direct, at, kLevel) - static_cast<double>(at);
-      const double heard = Rise(out, out.size() - 420, kLevel) * kChipRate / host::kOutputRateHz;
+      const double heard =
+          Rise(out, out.size() - 420, kLevel) * kChipRate / peripherals::kOutputRateHz;
       const double error = heard - static_cast<double>(t) * kChipRate / kPit - chip_rise;
       worst = std::max(worst, std::abs(error));
       sum += error;
@@ -163,11 +166,11 @@ namespace {
 void BM_FmRenderMostlySilence(benchmark::State& state) {
   const bool rest = state.range(0) != 0;
   constexpr int kRenderSeconds = 20;
-  const std::int64_t total = static_cast<std::int64_t>(host::kOutputRateHz) * kRenderSeconds;
+  const std::int64_t total = static_cast<std::int64_t>(peripherals::kOutputRateHz) * kRenderSeconds;
   std::vector<float> out(1024);
   std::uint64_t rested = 0;
   for (auto _ : state) {
-    host::OplRenderer fm(host::kOutputRateHz, rest);
+    peripherals::OplRenderer fm(peripherals::kOutputRateHz, rest);
     const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
                                           {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
     for (const auto& r : instrument) fm.write(0, r[0], r[1]);
@@ -187,7 +190,8 @@ void BM_FmRenderMostlySilence(benchmark::State& state) {
       static_cast<double>(kRenderSeconds) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);
   state.counters["rested_share"] =
-      static_cast<double>(rested) / (static_cast<double>(kRenderSeconds) * host::OplChip::kRateHz);
+      static_cast<double>(rested) /
+      (static_cast<double>(kRenderSeconds) * peripherals::OplChip::kRateHz);
 }
 
 BENCHMARK(BM_FmRenderMostlySilence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

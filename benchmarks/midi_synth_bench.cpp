@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "host/audio_mixer.h"
-#include "host/midi_synth.h"
-#include "host/sample_clock.h"
 #include "pc/machine.h"
+#include "peripherals/sound/audio_mixer.h"
+#include "peripherals/sound/midi_synth.h"
+#include "peripherals/sound/sample_clock.h"
 #include "song/song_file.h"
 #include "song/song_model.h"
 
@@ -71,22 +71,22 @@ void BM_MidiSynthSampleSong(benchmark::State& state) {
     state.SkipWithError("songs/MELODY.KV1 could not be read");
     return;
   }
-  const std::int64_t total = host::SampleAt(bytes.back().t, host::kOutputRateHz);
+  const std::int64_t total = peripherals::SampleAt(bytes.back().t, peripherals::kOutputRateHz);
   std::vector<float> out(1024);
   double wall_seconds = 0;
   std::int64_t worst = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    host::AudioMixer mixer(host::kOutputRateHz);
-    mixer.set_midi_synth(
-        std::make_unique<host::MidiSynth>(host::kOutputRateHz, host::kDefaultSoundfont));
+    peripherals::AudioMixer mixer(peripherals::kOutputRateHz);
+    mixer.set_midi_synth(std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,
+                                                                  peripherals::kDefaultSoundfont));
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     std::size_t next = 0;
     while (mixer.position() < total) {
       const std::int64_t end = std::min(total, mixer.position() + 1024);
       const pc::Cycles horizon =
-          host::CyclesAtSample(end + mixer.lookahead_samples(), host::kOutputRateHz);
+          peripherals::CyclesAtSample(end + mixer.lookahead_samples(), peripherals::kOutputRateHz);
       while (next < bytes.size() && bytes[next].t < horizon) {
         mixer.midi_byte(bytes[next].t, bytes[next].byte);
         ++next;
@@ -97,13 +97,14 @@ void BM_MidiSynthSampleSong(benchmark::State& state) {
     wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     worst = std::max(worst, mixer.midi_synth()->worst_delay_samples());
   }
-  const double audio_seconds = static_cast<double>(total) / host::kOutputRateHz;
+  const double audio_seconds = static_cast<double>(total) / peripherals::kOutputRateHz;
   state.counters["x_realtime"] =
       audio_seconds * static_cast<double>(state.iterations()) / wall_seconds;
   state.counters["song_seconds"] = audio_seconds;
   state.counters["notes"] = notes;
   state.counters["onset_error_max_samples"] = static_cast<double>(worst);
-  state.counters["onset_error_max_ms"] = static_cast<double>(worst) * 1000.0 / host::kOutputRateHz;
+  state.counters["onset_error_max_ms"] =
+      static_cast<double>(worst) * 1000.0 / peripherals::kOutputRateHz;
 }
 
 BENCHMARK(BM_MidiSynthSampleSong)->Unit(benchmark::kMillisecond);

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.h"
+#include "host/input/key_script.h"
 #include "pc/machine.h"
 #include "pc/services/far_heap.h"
 #include "shell/startup.h"

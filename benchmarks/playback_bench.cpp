@@ -16,12 +16,12 @@
 #include "display/glyph_cache.h"
 #include "display/glyphs.h"
 #include "display/scaled.h"
-#include "host/audio_output.h"
-#include "host/midi_synth.h"
-#include "host/sample_clock.h"
+#include "host/audio/audio_output.h"
 #include "pc/machine.h"
 #include "pc/services/conio.h"
 #include "pc/services/far_heap.h"
+#include "peripherals/sound/midi_synth.h"
+#include "peripherals/sound/sample_clock.h"
 #include "shell/shell_reset.h"
 #include "song/song_file.h"
 #include "song/song_model.h"
@@ -60,8 +60,9 @@ class OnsetProbe final : public pc::SoundEventSink, public pc::MidiSink {
  private:
   void note_on(pc::Cycles t) {
     const pc::Cycles since = (t + pc::kFastTickCycles - phase_) % pc::kFastTickCycles;
-    worst_samples = std::max(worst_samples, static_cast<double>(since) * host::kOutputRateHz /
-                                                static_cast<double>(pc::kPitInputHz));
+    worst_samples =
+        std::max(worst_samples, static_cast<double>(since) * peripherals::kOutputRateHz /
+                                    static_cast<double>(pc::kPitInputHz));
     ++notes;
   }
   host::AudioOutput* out_;
@@ -98,9 +99,10 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
   for (auto _ : state) {
     host::WriteFailures failures;
     std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav, failures);
-    const host::MidiSynth* synth = nullptr;
+    const peripherals::MidiSynth* synth = nullptr;
     if (device == kDeviceMpu) {
-      auto s = std::make_unique<host::MidiSynth>(host::kOutputRateHz, host::kDefaultSoundfont);
+      auto s = std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,
+                                                        peripherals::kDefaultSoundfont);
       synth = s.get();
       out->set_midi_synth(std::move(s));
     }
@@ -160,7 +162,7 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
     // Tick to Note On, then Note On to the synthesizer block that plays it.
     state.counters["synth_block_delay_max_samples"] = static_cast<double>(worst_block_delay);
     state.counters["onset_error_max_ms"] =
-        (worst + static_cast<double>(worst_block_delay)) * 1000.0 / host::kOutputRateHz;
+        (worst + static_cast<double>(worst_block_delay)) * 1000.0 / peripherals::kOutputRateHz;
   }
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/escp_interpreter.h"
-#include "host/png_io.h"
-#include "host/printer_pdf.h"
+#include "host/printer/printer_pdf.h"
+#include "host/video/png_io.h"
+#include "peripherals/printer/escp_interpreter.h"
 #include "support/score_stream.h"
 
 namespace {
@@ -34,10 +34,10 @@ void BM_InterpretScore25Pages(benchmark::State& state) {
   if (stream.empty()) return state.SkipWithError("the golden score pages cannot be read");
   std::size_t dots = 0;
   for (auto _ : state) {
-    host::EscpInterpreter printer({});
+    peripherals::EscpInterpreter printer({});
     for (const std::uint8_t byte : stream) printer.feed(byte);
     dots = 0;
-    for (const host::Sheet& sheet : printer.take_ejected()) dots += sheet.dots.size();
+    for (const peripherals::Sheet& sheet : printer.take_ejected()) dots += sheet.dots.size();
     benchmark::DoNotOptimize(dots);
   }
   state.counters["dots"] = static_cast<double>(dots);

@@ -17,16 +17,16 @@
 #include <utility>
 #include <vector>
 
-#include "host/audio_output.h"
-#include "host/live_audio.h"
+#include "host/audio/audio_output.h"
+#include "host/audio/live_audio.h"
 #include "host/run.h"
-#include "host/sample_clock.h"
+#include "peripherals/sound/sample_clock.h"
 #include "shell/startup.h"
 
 namespace {
 
 constexpr std::size_t kBufferSamples = 256;
-constexpr std::uint32_t kRateHz = host::kOutputRateHz;
+constexpr std::uint32_t kRateHz = peripherals::kOutputRateHz;
 
 class SteadySoundCard final : public host::AudioOutput {
  public:
@@ -39,7 +39,7 @@ class SteadySoundCard final : public host::AudioOutput {
     live_.opl_write(t, reg, value);
   }
   void midi_byte(pc::Cycles t, std::uint8_t byte) override { live_.midi_byte(t, byte); }
-  void set_midi_synth(std::unique_ptr<host::MidiSynth> synth) override {
+  void set_midi_synth(std::unique_ptr<peripherals::MidiSynth> synth) override {
     live_.set_midi_synth(std::move(synth));
   }
   void start(pc::Cycles now) override {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/key_script.h"
+#include "host/input/key_script.h"
 
 namespace {
 

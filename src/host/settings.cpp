@@ -278,13 +278,15 @@ std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
   }
 
   if (const auto paper = env("KIVOPLAY_PAPER")) {
-    const Choices<PaperSize> sizes = {{"letter", PaperSize::kLetter}, {"a4", PaperSize::kA4}};
+    const Choices<peripherals::PaperSize> sizes = {{"letter", peripherals::PaperSize::kLetter},
+                                                   {"a4", peripherals::PaperSize::kA4}};
     const auto p = Pick(sizes, *paper);
     if (!p) return Refuse("KIVOPLAY_PAPER", *paper, JoinNames(sizes));
     s.virtual_printer.paper = *p;
   }
   if (const auto pitch = env("KIVOPLAY_PIN_PITCH")) {
-    const Choices<PinPitch> pitches = {{"band", PinPitch::kBand}, {"72", PinPitch::kInch72}};
+    const Choices<peripherals::PinPitch> pitches = {{"band", peripherals::PinPitch::kBand},
+                                                    {"72", peripherals::PinPitch::kInch72}};
     const auto p = Pick(pitches, *pitch);
     if (!p) return Refuse("KIVOPLAY_PIN_PITCH", *pitch, JoinNames(pitches));
     s.virtual_printer.pin_pitch = *p;

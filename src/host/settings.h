@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "host/serial_setting.h"
-#include "host/virtual_printer_options.h"
-#include "host/window_scale.h"
+#include "host/serial/serial_setting.h"
+#include "host/video/window_scale.h"
 #include "pc/machine_config.h"
+#include "peripherals/printer/virtual_printer_options.h"
 
 namespace host {
 
@@ -53,7 +53,7 @@ struct Settings {
   SerialSetting com1;
   SerialSetting com2;
   PrinterSetting lpt1;
-  VirtualPrinterOptions virtual_printer;
+  peripherals::VirtualPrinterOptions virtual_printer;
   std::array<std::optional<std::filesystem::path>, 26> drives{};
   pc::MachineKind machine = pc::MachineKind::kVga;
   pc::CpuKind cpu = pc::CpuKind::k386;

@@ -10,7 +10,7 @@
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
 #include "display/scaled.h"
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 #include "song/song_file.h"
 #include "song/song_model.h"
 #include "support/golden.h"

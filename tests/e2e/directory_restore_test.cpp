@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/key_script.h"
+#include "host/input/key_script.h"
 #include "pc/machine.h"
 #include "pc/services/bios.h"
 #include "shell/startup.h"

@@ -2,7 +2,7 @@
 // program with key scripts and screenshots.
 #include <gtest/gtest.h>
 
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 #include "support/golden.h"
 #include "support/program_run.h"
 #include "support/trace_capture.h"

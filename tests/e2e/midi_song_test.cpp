@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_mixer.h"
-#include "host/midi_synth.h"
-#include "host/sample_clock.h"
 #include "kv1/record.h"
 #include "kv1/symbols.h"
+#include "peripherals/sound/audio_mixer.h"
+#include "peripherals/sound/midi_synth.h"
+#include "peripherals/sound/sample_clock.h"
 #include "support/audio_analysis.h"
 #include "support/installed_program.h"
 
@@ -214,11 +214,11 @@ TEST_F(MidiSongTest, TheMidiFileHoldsTheSongsNotesAtTheTimesTheyLeftTheInterface
 // Samples from a key's start on a block boundary to its first reaching the
 // onset level: the attack of the soundfont's own sample.
 std::int64_t AttackSamples(unsigned key) {
-  host::MidiSynth synth(host::kOutputRateHz, host::kDefaultSoundfont);
+  peripherals::MidiSynth synth(peripherals::kOutputRateHz, peripherals::kDefaultSoundfont);
   for (const unsigned b : {unsigned{kNoteOn}, key, 0x40u}) {
     synth.midi_byte(0, static_cast<std::uint8_t>(b));
   }
-  std::vector<float> out(host::kOutputRateHz / 10, 0.0f);
+  std::vector<float> out(peripherals::kOutputRateHz / 10, 0.0f);
   synth.render(static_cast<std::int64_t>(out.size()), out.data());
   const auto it =
       std::find_if(out.begin(), out.end(), [](float v) { return std::abs(v) >= kOnsetLevel; });
@@ -230,13 +230,13 @@ std::int64_t AttackSamples(unsigned key) {
 // in the file's 16 bits.
 std::vector<float> WithoutMessage(const std::vector<TraceLine>& bytes, std::size_t first_byte,
                                   std::int64_t end) {
-  host::MidiSynth synth(host::kOutputRateHz, host::kDefaultSoundfont);
+  peripherals::MidiSynth synth(peripherals::kOutputRateHz, peripherals::kDefaultSoundfont);
   for (std::size_t i = 0; i < first_byte; ++i) {
     synth.midi_byte(bytes[i].t, static_cast<std::uint8_t>(bytes[i].a));
   }
   std::vector<float> out(static_cast<std::size_t>(end), 0.0f);
   synth.render(end, out.data());
-  for (float& v : out) v = static_cast<float>(host::ToPcm16(v)) / 32768.0f;
+  for (float& v : out) v = static_cast<float>(peripherals::ToPcm16(v)) / 32768.0f;
   return out;
 }
 
@@ -254,7 +254,7 @@ TEST_F(MidiSongTest, TheSynthesizerStartsEachNoteWithinABlockAfterItsTimeAtItsKe
   expect_song(messages, 16);
   int rate = 0;
   const std::vector<float> audio = audio_test::ReadMono(wav, &rate);
-  ASSERT_EQ(rate, static_cast<int>(host::kOutputRateHz));
+  ASSERT_EQ(rate, static_cast<int>(peripherals::kOutputRateHz));
 
   std::map<unsigned, std::int64_t> attack;
   double worst_delay = 0;
@@ -263,7 +263,7 @@ TEST_F(MidiSongTest, TheSynthesizerStartsEachNoteWithinABlockAfterItsTimeAtItsKe
     const Message& on = messages[m];
     SCOPED_TRACE("key " + std::to_string(on.key) + " at " + std::to_string(on.t));
     if (!attack.count(on.key)) attack[on.key] = AttackSamples(on.key);
-    const std::int64_t end = host::SampleAt(messages[m + 1].t, host::kOutputRateHz);
+    const std::int64_t end = peripherals::SampleAt(messages[m + 1].t, peripherals::kOutputRateHz);
     ASSERT_LE(end, static_cast<std::int64_t>(audio.size()));
     std::vector<float> alone = WithoutMessage(bytes, on.first_byte, end);
     for (std::size_t i = 0; i < alone.size(); ++i) alone[i] = audio[i] - alone[i];
@@ -271,12 +271,12 @@ TEST_F(MidiSongTest, TheSynthesizerStartsEachNoteWithinABlockAfterItsTimeAtItsKe
     // Until then the file matches sample for sample.
     std::size_t i = 0;
     while (i < alone.size() && std::abs(alone[i]) < kOnsetLevel) ++i;
-    const double own = Seconds(on.t) * host::kOutputRateHz;
+    const double own = Seconds(on.t) * peripherals::kOutputRateHz;
     const double delay = static_cast<double>(static_cast<std::int64_t>(i) - attack[on.key]) - own;
     // A sample either way for the rounding of the message's time and of the
     // file's 16 bits.
     EXPECT_GE(delay, -1.0);
-    EXPECT_LT(delay, host::MidiSynth::kBlockSamples + 1.0);
+    EXPECT_LT(delay, peripherals::MidiSynth::kBlockSamples + 1.0);
     worst_delay = std::max(worst_delay, delay);
 
     // Past the attack, up to the note-off.

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/png_io.h"
-#include "host/sample_clock.h"
+#include "host/video/png_io.h"
 #include "kv1/writer.h"
+#include "peripherals/sound/sample_clock.h"
 #include "sound/pitch_tables.h"
 #include "support/audio_analysis.h"
 #include "support/program_run.h"

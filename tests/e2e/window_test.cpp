@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 #include "support/program_run.h"
 #include "support/trace_capture.h"
 #include "support/x11_probe.h"

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/audio_output.h"
-#include "host/opl_chip.h"
-#include "host/opl_renderer.h"
-#include "host/sample_clock.h"
+#include "host/audio/audio_output.h"
 #include "pc/machine.h"
 #include "pc/services/cpu.h"
 #include "pc/services/ports.h"
+#include "peripherals/sound/opl_chip.h"
+#include "peripherals/sound/opl_renderer.h"
+#include "peripherals/sound/sample_clock.h"
 #include "shell/shell_reset.h"
 #include "sound/fm.h"
 #include "sound/note_output.h"
@@ -111,11 +111,12 @@ constexpr float kRiseLevel = 20.0f / 32768.0f;
 // The chip run directly at its own rate, each write applied before the chip
 // sample its time falls in.
 std::vector<float> ChipReference(const std::vector<OplWrite>& writes, std::size_t samples) {
-  host::OplChip chip;
+  peripherals::OplChip chip;
   std::vector<float> out(samples);
   std::size_t done = 0;
   for (const OplWrite& w : writes) {
-    const auto at = static_cast<std::size_t>(host::SampleAt(w.t, host::OplChip::kRateHz));
+    const auto at =
+        static_cast<std::size_t>(peripherals::SampleAt(w.t, peripherals::OplChip::kRateHz));
     if (at > done) {
       chip.generate(out.data() + done, at - done);
       done = at;
@@ -137,7 +138,7 @@ double RiseAt(const std::vector<float>& x, std::size_t from, float level) {
 }
 
 double SampleOf(pc::Cycles t) {
-  return static_cast<double>(t) * host::kOutputRateHz / static_cast<double>(pc::kPitInputHz);
+  return static_cast<double>(t) * peripherals::kOutputRateHz / static_cast<double>(pc::kPitInputHz);
 }
 
 // Notes across the range with rests between them, so each starts from silence.
@@ -221,13 +222,14 @@ TEST(AudioRender, FmRestsTheCoreInSilenceAndSoundsTheSame) {
   std::filesystem::remove(path);
   ASSERT_FALSE(writes.empty());
   // The program's own writes: its FM start-up, notes and long rests.
-  host::OplRenderer resting(host::kOutputRateHz, true);
-  host::OplRenderer running(host::kOutputRateHz, false);
+  peripherals::OplRenderer resting(peripherals::kOutputRateHz, true);
+  peripherals::OplRenderer running(peripherals::kOutputRateHz, false);
   for (const OplWrite& w : writes) {
     resting.write(w.t, w.reg, w.value);
     running.write(w.t, w.reg, w.value);
   }
-  const std::int64_t end = host::SampleAt(writes.back().t + pc::kPitInputHz, host::kOutputRateHz);
+  const std::int64_t end =
+      peripherals::SampleAt(writes.back().t + pc::kPitInputHz, peripherals::kOutputRateHz);
   std::vector<float> a(1000);
   std::vector<float> b(1000);
   std::int64_t differing = 0;
@@ -238,7 +240,8 @@ TEST(AudioRender, FmRestsTheCoreInSilenceAndSoundsTheSame) {
   }
   EXPECT_EQ(differing, 0);
   // The chip rested through most of the rests.
-  const auto chip_samples = static_cast<std::uint64_t>(host::SampleAt(writes.back().t, 49716));
+  const auto chip_samples =
+      static_cast<std::uint64_t>(peripherals::SampleAt(writes.back().t, 49716));
   EXPECT_GT(resting.rested_chip_samples(), chip_samples / 2);
   EXPECT_EQ(running.rested_chip_samples(), 0u);
 }

@@ -3,7 +3,7 @@
 // card plays bursts of a 1 kHz speaker tone, one a second; the captured
 // audio shows any gap, skip or repeat, and when each burst left the card.
 
-#include "host/live_audio.h"
+#include "host/audio/live_audio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/lp_status.h"
+#include "host/printer/lp_status.h"
 
 #include <gtest/gtest.h>
 

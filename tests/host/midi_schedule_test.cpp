@@ -1,7 +1,7 @@
 // The sequencer output: port names, queue times, the hold on a machine that
 // runs ahead and the silencing of keys left down, computed without the
 // kernel; then, where the machine has one, the real sequencer.
-#include "host/midi_schedule.h"
+#include "host/midi/midi_schedule.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/midi_alsa.h"
+#include "host/midi/midi_alsa.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // MIDI bytes written into a Standard MIDI File and read back with libsmf.
-#include "host/midi_smf.h"
+#include "host/midi/midi_smf.h"
 
 #include <gtest/gtest.h>
 #include <smf.h>

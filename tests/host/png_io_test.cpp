@@ -1,4 +1,4 @@
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

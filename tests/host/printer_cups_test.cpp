@@ -1,4 +1,4 @@
-#include "host/printer_cups.h"
+#include "host/printer/printer_cups.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The raw ESC/P destination on LPT1, reached through the BIOS printer
 // service of a virtual PC as the program reaches it.
 
-#include "host/printer_escp.h"
+#include "host/printer/printer_escp.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

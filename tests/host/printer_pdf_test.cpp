@@ -1,4 +1,4 @@
-#include "host/printer_pdf.h"
+#include "host/printer/printer_pdf.h"
 
 #include <gtest/gtest.h>
 
@@ -123,8 +123,8 @@ TEST(PdfPrinter, EachJobAddsItsSheetsAndLeavesACompleteFile) {
   const auto pdf = dir.path() / "score.pdf";
   std::ofstream(pdf) << "an earlier run's file";
   host::WriteFailures failures;
-  auto printer =
-      host::OpenPdfPrinter(pdf, {host::PaperSize::kA4, host::PinPitch::kInch72}, failures);
+  auto printer = host::OpenPdfPrinter(
+      pdf, {peripherals::PaperSize::kA4, peripherals::PinPitch::kInch72}, failures);
   ASSERT_NE(printer, nullptr);
   const ScreenPixels page = RandomScreen(3);
 

@@ -1,7 +1,7 @@
 // Recordings as files: whole at every moment a run could be killed, and
 // whole up to there when a write fails.
 
-#include "host/recording_file.h"
+#include "host/audio/recording_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -7,16 +7,16 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/audio_output.h"
-#include "host/sample_clock.h"
+#include "host/audio/audio_output.h"
+#include "peripherals/sound/sample_clock.h"
 
 namespace {
 
 TEST(SdlAudio, RendersEventsInRealTimeOnTheDummyDriver) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::unique_ptr<host::AudioOutput> out = host::OpenSdlAudio();
-  out->set_midi_synth(
-      std::make_unique<host::MidiSynth>(host::kOutputRateHz, host::kDefaultSoundfont));
+  out->set_midi_synth(std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,
+                                                               peripherals::kDefaultSoundfont));
   const auto start = std::chrono::steady_clock::now();
   out->start(0);
   const auto now_cycles = [&] {

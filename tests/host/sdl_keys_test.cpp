@@ -1,4 +1,4 @@
-#include "host/sdl_keys.h"
+#include "host/video/sdl_keys.h"
 
 #include <gtest/gtest.h>
 

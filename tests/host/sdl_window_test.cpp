@@ -1,7 +1,7 @@
 // The real window under a private X server: what it shows, the keys it
 // hears (sent with xdotool, as a user types them) and its close button.
 
-#include "host/sdl_window.h"
+#include "host/video/sdl_window.h"
 
 #include <gtest/gtest.h>
 

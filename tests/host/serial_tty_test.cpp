@@ -1,6 +1,6 @@
 // A real tty behind a COM port, with a pseudo-terminal standing in for the
 // serial port: the test holds the other end.
-#include "host/serial_tty.h"
+#include "host/serial/serial_tty.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/serial_link.h"
+#include "host/serial/serial_link.h"
 #include "support/program_run.h"
 
 namespace {

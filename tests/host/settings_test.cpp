@@ -38,8 +38,8 @@ TEST(Settings, DefaultsFollowWhetherADisplayIsReachable) {
   EXPECT_EQ(headless.dos_minor, 22);
   EXPECT_FALSE(headless.far_heap_bytes);
   EXPECT_EQ(headless.scale, host::WindowScale::kInteger);
-  EXPECT_EQ(headless.virtual_printer.paper, host::PaperSize::kLetter);
-  EXPECT_EQ(headless.virtual_printer.pin_pitch, host::PinPitch::kBand);
+  EXPECT_EQ(headless.virtual_printer.paper, peripherals::PaperSize::kLetter);
+  EXPECT_EQ(headless.virtual_printer.pin_pitch, peripherals::PinPitch::kBand);
 }
 
 TEST(Settings, TheDisplayIsProbedOnlyWhenTheVideoIsNotSet) {
@@ -80,8 +80,8 @@ TEST(Settings, ReadsGoodValues) {
   ASSERT_TRUE(s.drives[3]);
   EXPECT_EQ(*s.drives[3], "/tmp");
   EXPECT_EQ(s.scale, host::WindowScale::kFit);
-  EXPECT_EQ(s.virtual_printer.paper, host::PaperSize::kA4);
-  EXPECT_EQ(s.virtual_printer.pin_pitch, host::PinPitch::kInch72);
+  EXPECT_EQ(s.virtual_printer.paper, peripherals::PaperSize::kA4);
+  EXPECT_EQ(s.virtual_printer.pin_pitch, peripherals::PinPitch::kInch72);
 }
 
 TEST(Settings, ReadsEachMidiDestination) {

@@ -1,4 +1,4 @@
-#include "host/window_scale.h"
+#include "host/video/window_scale.h"
 
 #include <gtest/gtest.h>
 

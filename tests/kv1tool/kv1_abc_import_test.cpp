@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 #include "kv1/symbols.h"
 #include "support/golden.h"
 #include "support/installed_program.h"

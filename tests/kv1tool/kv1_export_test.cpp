@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 #include "sound/pitch_tables.h"
 #include "support/audio_analysis.h"
 #include "support/installed_program.h"

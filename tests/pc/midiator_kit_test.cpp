@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/midiator_sim.h"
 #include "pc/machine.h"
 #include "pc/services/cpu.h"
 #include "pc/services/ports.h"
+#include "peripherals/midi/midiator_sim.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -29,7 +29,7 @@ class MidiatorKitTest : public ::testing::Test {
  protected:
   // A MIDIATOR making events_per_probe line events on COM1, nothing on COM2.
   void plug(std::uint32_t events_per_probe) {
-    com1_ = std::make_unique<host::MidiatorSim>(events_per_probe, &midi_);
+    com1_ = std::make_unique<peripherals::MidiatorSim>(events_per_probe, &midi_);
     pc::MachineHost host;
     host.trace = &trace_;
     host.com = {com1_.get(), nullptr};
@@ -55,7 +55,7 @@ class MidiatorKitTest : public ::testing::Test {
 
   TraceLines trace_;
   RecordedMidi midi_;
-  std::unique_ptr<host::MidiatorSim> com1_;
+  std::unique_ptr<peripherals::MidiatorSim> com1_;
   std::unique_ptr<pc::Machine> machine_;
 };
 

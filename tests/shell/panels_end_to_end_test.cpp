@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 #include "support/program_run.h"
 
 namespace {

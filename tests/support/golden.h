@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 
 namespace testing_support {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 #include "kv1/writer.h"
 #include "support/program_run.h"
 #include "support/trace_capture.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_output.h"
-#include "host/midi_destination.h"
+#include "host/audio/audio_output.h"
+#include "host/midi/midi_destination.h"
 #include "host/write_failures.h"
 #include "player_session.h"
 #include "progress_bar.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/png_io.h"
-#include "host/screens_pdf.h"
+#include "host/video/png_io.h"
+#include "host/video/screens_pdf.h"
 #include "player_session.h"
 
 namespace kv1tool {

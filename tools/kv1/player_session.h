@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_io.h"
+#include "host/video/png_io.h"
 #include "pc/clock.h"
 #include "pc/host_interfaces.h"
 #include "pc/sound_events.h"

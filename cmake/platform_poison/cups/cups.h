@@ -1,0 +1,3 @@
+// First on the include path of src/peripherals/: the emulated peripherals
+// reach the real machine only through host/, never through its interfaces.
+#error "a platform header (cups/cups.h) included from src/peripherals/: platform code belongs in src/host/"

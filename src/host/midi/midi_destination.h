@@ -1,0 +1,28 @@
+#pragma once
+// The MIDI destination KIVOPLAY_MIDI names, opened at start.
+
+#include <memory>
+
+#include "host/audio/audio_output.h"
+#include "host/midi/midi_output.h"
+#include "host/settings.h"
+#include "host/write_failures.h"
+
+namespace host {
+
+struct MidiDestination {
+  // A sequencer port or a file, which the run closes at its end.
+  std::unique_ptr<MidiOutput> output;
+  // Where the machine sends its MIDI bytes; null: nowhere.
+  pc::MidiSink* sink = nullptr;
+  bool mpu401_present = true;
+};
+
+// The synthesizer plays into audio, beside the speaker and FM; with no audio
+// output its soundfont is only checked. Throws std::runtime_error with one
+// line when the destination cannot be used. A MIDI file reports its failed
+// writes to failures.
+MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* audio,
+                                    WriteFailures& failures);
+
+}  // namespace host

@@ -1,0 +1,194 @@
+#include "host/midi/midi_smf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "peripherals/midi/midi_parser.h"
+
+namespace host {
+namespace {
+
+// Where the track length stands: after "MThd", 6, format, tracks, division
+// and "MTrk".
+constexpr long kTrackLengthOffset = 18;
+constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;
+
+void PutVarLen(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  std::uint8_t groups[10];
+  int n = 0;
+  do {
+    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0);
+  while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
+  out.push_back(groups[0]);
+}
+
+void PutBig(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+class SmfFile final : public MidiOutput {
+ public:
+  SmfFile(const std::filesystem::path& path, WriteFailures& failures)
+      : path_(path), failures_(failures) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      throw std::runtime_error("cannot write the MIDI file " + path.string() + ": " +
+                               std::strerror(errno));
+    }
+    std::vector<std::uint8_t> head = {'M', 'T', 'h', 'd'};
+    PutBig(head, 6, 4);
+    PutBig(head, 0, 2);  // format 0: one track
+    PutBig(head, 1, 2);
+    PutBig(head, kSmfTicksPerQuarter, 2);
+    head.insert(head.end(), {'M', 'T', 'r', 'k'});
+    PutBig(head, 0, 4);  // the track's length, set at close
+    track_start_ = static_cast<std::uint32_t>(head.size());
+    if (put(head)) whole_ends_.push_back(track_start_);
+    std::vector<std::uint8_t> tempo = {0x00, 0xFF, 0x51, 0x03};
+    PutBig(tempo, kSmfTempoUsPerQuarter, 3);
+    track(tempo);
+  }
+  ~SmfFile() override { close(last_time_); }
+  SmfFile(const SmfFile&) = delete;
+  SmfFile& operator=(const SmfFile&) = delete;
+
+  void start(pc::Cycles now) override { static_cast<void>(now); }
+
+  void midi_byte(pc::Cycles t, std::uint8_t byte) override {
+    if (fd_ < 0 || error_ != 0) return;
+    last_time_ = std::max(last_time_, t);
+    std::optional<peripherals::MidiMessage> m = parser_.feed(byte);
+    // Timing, transport and stray bytes have no event in a file; as escapes
+    // they would make readers such as libsmf fail.
+    if (!m || (m->kind != peripherals::MidiMessageKind::kChannel &&
+               m->kind != peripherals::MidiMessageKind::kSysEx))
+      return;
+    event_.clear();
+    delta_to(t);
+    if (m->kind == peripherals::MidiMessageKind::kSysEx) {
+      event_.push_back(0xF0);
+      PutVarLen(event_, m->bytes.size() - 1);
+      event_.insert(event_.end(), m->bytes.begin() + 1, m->bytes.end());
+    } else {
+      event_.insert(event_.end(), m->bytes.begin(), m->bytes.end());
+    }
+    track(event_);
+  }
+
+  std::optional<std::string> close(pc::Cycles end) override {
+    if (fd_ < 0) return std::nullopt;
+    if (error_ == 0) {
+      event_.clear();
+      delta_to(std::max(end, last_time_));
+      event_.insert(event_.end(), {0xFF, 0x2F, 0x00});
+      track(event_);
+    }
+    if (error_ == 0) {
+      set_track_length(track_start_ + track_bytes_);
+    } else {
+      end_after_last_whole_event();
+    }
+    if (::close(fd_) != 0) fail();
+    fd_ = -1;
+    if (error_ != 0) failures_.report("the MIDI file", path_, std::strerror(error_));
+    return std::nullopt;
+  }
+
+ private:
+  void delta_to(pc::Cycles t) {
+    // From the absolute time each time, so rounding never adds up.
+    const std::uint64_t tick = std::max(SmfTickAt(t), last_tick_);
+    std::uint64_t delta = tick - last_tick_;
+    // A delta time has at most four bytes: longer pauses (past seven hours)
+    // are bridged with empty text events.
+    while (delta > kMaxDelta) {
+      PutVarLen(event_, kMaxDelta);
+      event_.insert(event_.end(), {0xFF, 0x01, 0x00});
+      delta -= kMaxDelta;
+    }
+    PutVarLen(event_, delta);
+    last_tick_ = tick;
+  }
+  void track(const std::vector<std::uint8_t>& bytes) {
+    if (error_ != 0 || !put(bytes)) return;
+    track_bytes_ += static_cast<std::uint32_t>(bytes.size());
+    whole_ends_.push_back(track_start_ + track_bytes_);
+    if (whole_ends_.size() > kWholeEndsKept) whole_ends_.erase(whole_ends_.begin());
+  }
+  // One event a write, so that a failure leaves whole events before it.
+  bool put(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fail();
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  void set_track_length(std::uint32_t file_bytes) {
+    std::vector<std::uint8_t> length;
+    PutBig(length, file_bytes - track_start_, 4);
+    if (::pwrite(fd_, length.data(), length.size(), kTrackLengthOffset) !=
+        static_cast<ssize_t>(length.size())) {
+      fail();
+    }
+  }
+  // After a failed write: the file ends with the last whole event that
+  // leaves room for the end of the track within what the disk took.
+  void end_after_last_whole_event() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return;
+    const std::vector<std::uint8_t> end_of_track = {0x00, 0xFF, 0x2F, 0x00};
+    for (auto it = whole_ends_.rbegin(); it != whole_ends_.rend(); ++it) {
+      if (*it + end_of_track.size() > static_cast<std::uint64_t>(st.st_size)) continue;
+      if (::ftruncate(fd_, *it) != 0 ||
+          ::pwrite(fd_, end_of_track.data(), end_of_track.size(), *it) !=
+              static_cast<ssize_t>(end_of_track.size())) {
+        return;
+      }
+      set_track_length(*it + static_cast<std::uint32_t>(end_of_track.size()));
+      return;
+    }
+  }
+  void fail() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  }
+
+  // Every event has at least three bytes, so the end of the track fits
+  // after one of the last three whole events.
+  static constexpr std::size_t kWholeEndsKept = 3;
+
+  std::filesystem::path path_;
+  WriteFailures& failures_;
+  int fd_ = -1;
+  std::uint32_t track_start_ = 0;
+  std::vector<std::uint32_t> whole_ends_;  // file offsets after the last whole events
+  peripherals::MidiParser parser_;
+  std::vector<std::uint8_t> event_;
+  std::uint64_t last_tick_ = 0;
+  pc::Cycles last_time_ = 0;
+  std::uint32_t track_bytes_ = 0;
+  int error_ = 0;  // the first failure's errno
+};
+
+}  // namespace
+
+std::unique_ptr<MidiOutput> OpenSmfFile(const std::filesystem::path& path,
+                                        WriteFailures& failures) {
+  return std::make_unique<SmfFile>(path, failures);
+}
+
+}  // namespace host
