@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/audio/audio_output.h"
-#include "host/midi/midi_destination.h"
+#include "host/run_sound.h"
 #include "host/write_failures.h"
 #include "player_session.h"
 #include "progress_bar.h"
@@ -103,20 +103,21 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   MemoryReport report;
   if (report.stream() == nullptr) throw ConvertError(job.output.string() + ": cannot be written");
   host::WriteFailures failures(report.stream());
-  std::unique_ptr<host::AudioOutput> audio;
+  host::SoundChoice choice;
+  choice.audio = host::AudioKind::kFile;
+  choice.audio_file = job.output;
+  // The MPU-401's bytes play on the General MIDI synthesizer, mixed in.
+  choice.midi.kind = job.device == Device::kMidi ? host::MidiKind::kSynth : host::MidiKind::kNone;
+  host::RunSound sound;
   try {
-    audio = host::OpenAudioFile(job.output, failures);
-  } catch (const std::exception& e) {
-    throw ConvertError(e.what());
-  }
-  if (job.device == Device::kMidi) {
-    // The MPU-401's bytes play on the General MIDI synthesizer, mixed in.
-    try {
-      host::OpenMidiDestination(host::MidiSetting{}, audio.get(), failures);
-    } catch (const std::exception& e) {
-      throw ConvertError(std::string("--device midi: ") + e.what());
+    sound = host::OpenRunSound(choice, nullptr, failures);
+  } catch (const host::SoundRefused& refused) {
+    if (refused.part == host::SoundRefused::Part::kMidi) {
+      throw ConvertError("--device midi: " + refused.reason);
     }
+    throw ConvertError(refused.reason);
   }
+  host::AudioOutput* const audio = sound.audio;
   FromSongStart sink(*audio);
   ProgressBar bar(stderr, job.output.filename().string());
   SessionOptions options;
@@ -128,14 +129,16 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   options.mpu401 = job.device == Device::kMidi;
   if (job.progress) options.inputs.push_back(&bar);
   PlayerSession session(options);
-  audio->start(0);
+  host::StartRunSound(sound, 0);
   // The file starts on the tick of the first element, as the MIDI file does.
   sink.begin(session.now() + timing.lead_in);
   bar.run_from(session.now() + timing.lead_in, timing.length);
   session.play();
   bar.done();
-  audio->finish(timing.length + kReleaseCycles);
-  audio.reset();
+  for (const std::string& line : host::FinishRunSound(sound, timing.length + kReleaseCycles)) {
+    std::fprintf(stderr, "kv1: %s\n", line.c_str());
+  }
+  sound = {};
   if (failures.any()) {
     const std::string told = report.text();
     const std::size_t from = told.find("failed: ");

@@ -13,6 +13,7 @@
 #include "display/glyphs.h"
 #include "display/page_render.h"
 #include "display/song_screen.h"
+#include "host/executable_path.h"
 #include "pc/dos_names.h"
 #include "pc/machine.h"
 #include "shell/device_start.h"
@@ -70,10 +71,7 @@ struct PlayerSession::Machine {
 
 std::filesystem::path FontFileBesideTool(const char* argv0) {
   if (const char* named = std::getenv("KIVOPLAY_FONTS")) return named;
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return exe.parent_path() / "tessary.fon";
+  return host::ExecutablePath(argv0).parent_path() / "tessary.fon";
 }
 
 PlayerSession::PlayerSession(const SessionOptions& options) {

@@ -1,0 +1,58 @@
+#include "host/run_sound.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "host/audio/alsa_messages.h"
+
+namespace host {
+
+RunSound OpenRunSound(const SoundChoice& choice, AudioOutput* given, WriteFailures& failures) {
+  RunSound sound;
+  if (given != nullptr) {
+    sound.audio = given;
+  } else if (choice.audio == AudioKind::kFile) {
+    try {
+      sound.owned_audio = OpenAudioFile(choice.audio_file, failures);
+    } catch (const std::exception& e) {
+      throw SoundRefused{SoundRefused::Part::kAudio, "KIVOPLAY_AUDIO", e.what()};
+    }
+  } else if (choice.audio == AudioKind::kSdl) {
+    SilenceAlsaLibraryMessages();
+    sound.owned_audio = OpenSdlAudio();
+    const std::string silent = sound.owned_audio->silent_reason();
+    if (!silent.empty()) {
+      std::fprintf(stderr, "kivoplay: no sound device (%s): songs play silently\n", silent.c_str());
+    }
+  }
+  if (sound.owned_audio) sound.audio = sound.owned_audio.get();
+  try {
+    sound.midi = OpenMidiDestination(choice.midi, sound.audio, failures);
+  } catch (const std::exception& e) {
+    throw SoundRefused{SoundRefused::Part::kMidi, "KIVOPLAY_MIDI=" + choice.midi.text, e.what()};
+  }
+  return sound;
+}
+
+void StartRunSound(const RunSound& sound, pc::Cycles now) {
+  if (sound.audio) sound.audio->start(now);
+  if (sound.midi.output) sound.midi.output->start(now);
+}
+
+std::vector<std::string> FinishRunSound(const RunSound& sound, pc::Cycles end) {
+  std::vector<std::string> told;
+  if (sound.midi.output) {
+    if (const auto problem = sound.midi.output->close(end)) told.push_back(*problem);
+  }
+  if (AudioOutput* audio = sound.audio) {
+    audio->finish(end);
+    if (audio->late_events() > 0 || audio->dropouts() > 0) {
+      told.push_back("sound at " + std::to_string(audio->latency_ms()) +
+                     " ms latency: " + std::to_string(audio->late_events()) + " events late, " +
+                     std::to_string(audio->dropouts()) + " dropouts");
+    }
+  }
+  return told;
+}
+
+}  // namespace host
