@@ -10,7 +10,7 @@
 #include "shell/panel.h"
 #include "sound/fm.h"
 #include "sound/midiator.h"
-#include "sound/mpu401.h"
+#include "sound/mpu401_output.h"
 #include "sound/note_output.h"
 #include "sound/sounder_file.h"
 
