@@ -5,6 +5,8 @@
 #include "display/gfx_surface.h"
 #include "display/page_render.h"
 #include "pc/services/conio.h"
+#include "print/printer_init.h"
+#include "print/screen_bands.h"
 #include "song/song_model.h"
 
 namespace {

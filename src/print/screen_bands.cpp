@@ -1,8 +1,10 @@
+#include "print/screen_bands.h"
+
 #include <array>
 
 #include "display/gfx_surface.h"
 #include "pc/services/conio.h"
-#include "print/dm_print.h"
+#include "print/printer_init.h"
 
 namespace {
 
