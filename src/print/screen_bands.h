@@ -5,6 +5,6 @@
 #include <cstdint>
 
 // Bands firstBand to endBand - 1 of the screen, band b covering rows 8b + 1
-// to 8b + 8; the last key read before a band, 27 when it was Escape
-// (printing stops there), 0 when none.
+// to 8b + 8; the last key read before a band, pc::kKeyEscape when it was
+// Escape (printing stops there), 0 when none.
 int PrintScreenBands(std::int16_t firstBand, std::int16_t endBand);

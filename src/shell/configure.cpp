@@ -6,6 +6,7 @@
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
+#include "pc/services/key_codes.h"
 #include "shell/features_menu.h"
 #include "shell/panel.h"
 #include "sound/fm.h"
@@ -47,11 +48,6 @@ constexpr float kDownBelowY = 255;
 constexpr float kMessageY = 300;
 constexpr const char* kMidiatorFailed = "Can not initialize MIDIATOR (tm)";
 constexpr const char* kMessageErase = "                                    ";  // 36 spaces
-
-constexpr int kEscape = 27;
-constexpr int kEnter = 13;
-constexpr int kUpArrow = 0x48;
-constexpr int kDownArrow = 0x50;
 
 void TextAt(float x, float y, const char* text) {
   ScaledMoveTo(x, y);
@@ -108,16 +104,16 @@ void ConfigureDevice() {
   ToggleMenuPointer();
 
   int second = 0;
-  while (second != kEscape) {
+  while (second != pc::kKeyEscape) {
     const int first = pc::ConsoleReadKey();
-    if (first == kEscape) break;
+    if (first == pc::kKeyEscape) break;
     second = 0;
     if (first == 0) second = pc::ConsoleReadKey();
-    if (second == kUpArrow) {
+    if (second == pc::kScanUp) {
       if (MenuPointerY >= kLowestUpY) MoveMenuPointer(-kLinePitch);
-    } else if (second == kDownArrow) {
+    } else if (second == pc::kScanDown) {
       if (MenuPointerY < kDownBelowY) MoveMenuPointer(kLinePitch);
-    } else if (first == kEnter) {
+    } else if (first == pc::kKeyEnter) {
       ChooseLine(MenuPointerY);
       break;
     }

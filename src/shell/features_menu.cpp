@@ -7,6 +7,7 @@
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
+#include "pc/services/key_codes.h"
 #include "print/dm_print.h"
 #include "shell/boxes.h"
 #include "shell/configure.h"
@@ -31,11 +32,6 @@ constexpr PanelRect kMenuInside{495, 2, 636, 292};
 constexpr std::array<const char*, 7> kItemTexts = {
     "OPEN", "HELP", "PLAY", "PLAY MANY", "CONFIGURE", "DM PRINT", "ABOUT",
 };
-
-constexpr int kEscape = 27;
-constexpr int kEnter = 13;
-constexpr int kUpArrow = 0x48;
-constexpr int kDownArrow = 0x50;
 
 // Commands not yet in the program do nothing: each waits at its marked line.
 void RunItem(std::int16_t item) {
@@ -110,18 +106,18 @@ void FeaturesMenu() {
 
   int second = 0;
   std::int16_t item = kMenuNone;
-  while (second != kEscape) {
+  while (second != pc::kKeyEscape) {
     const int first = pc::ConsoleReadKey();
-    if (first == kEscape) break;
+    if (first == pc::kKeyEscape) break;
     second = 0;
     if (first == 0) second = pc::ConsoleReadKey();
-    if (second == kUpArrow) {
+    if (second == pc::kScanUp) {
       if (MenuPointerY >= 82) MoveMenuPointer(-kBoxPitch);
-    } else if (second == kDownArrow) {
+    } else if (second == pc::kScanDown) {
       if (MenuPointerY < 230) MoveMenuPointer(kBoxPitch);
-    } else if (first == kEnter) {
+    } else if (first == pc::kKeyEnter) {
       item = FeaturesPick();
-      second = kEscape;
+      second = pc::kKeyEscape;
     }
   }
   ToggleMenuPointer();
