@@ -6,8 +6,7 @@
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
-#include "pc/services/key_codes.h"
-#include "shell/features_menu.h"
+#include "shell/menu_keys.h"
 #include "shell/panel.h"
 #include "sound/fm.h"
 #include "sound/midiator.h"
@@ -65,7 +64,9 @@ void DrawPanel() {
 }
 
 // The device on the line under the pointer: started, selected and stored.
-void ChooseLine(float y) {
+// Gives the device now in use.
+std::int16_t ChooseLine() {
+  const float y = MenuPointerY;
   if (y == kSpeakerLineY) {
     SounderWrite(kDeviceSpeaker);
     OutputDevice = kDeviceSpeaker;
@@ -89,7 +90,10 @@ void ChooseLine(float y) {
     SounderWrite(kDeviceMpu);
     OutputDevice = kDeviceMpu;
   }
+  return OutputDevice;
 }
+
+constexpr MenuKeys kDeviceKeys{kLowestUpY, kDownBelowY, kLinePitch, ChooseLine};
 
 }  // namespace
 
@@ -103,21 +107,7 @@ void ConfigureDevice() {
   MenuPointerY = kSpeakerLineY;  // whatever device is current
   ToggleMenuPointer();
 
-  int second = 0;
-  while (second != pc::kKeyEscape) {
-    const int first = pc::ConsoleReadKey();
-    if (first == pc::kKeyEscape) break;
-    second = 0;
-    if (first == 0) second = pc::ConsoleReadKey();
-    if (second == pc::kScanUp) {
-      if (MenuPointerY >= kLowestUpY) MoveMenuPointer(-kLinePitch);
-    } else if (second == pc::kScanDown) {
-      if (MenuPointerY < kDownBelowY) MoveMenuPointer(kLinePitch);
-    } else if (first == pc::kKeyEnter) {
-      ChooseLine(MenuPointerY);
-      break;
-    }
-  }
+  ReadMenuKeys(kDeviceKeys);
 
   MenuPointerX = saved_x;
   MenuPointerY = saved_y;
