@@ -1,7 +1,7 @@
 #pragma once
-// The key loop CONFIGURE and FEATURES share: the arrows move the menu
-// pointer a line at a time within the menu, Enter chooses the line under it,
-// Escape leaves.
+// The menu pointer of CONFIGURE and FEATURES and the key loop both share:
+// the arrows move the pointer a line at a time within the menu, Enter
+// chooses the line under it, Escape leaves.
 
 #include <cstdint>
 
@@ -10,8 +10,8 @@ inline constexpr std::int16_t kMenuLeft = 0;
 
 // One menu's lines and its choice.
 struct MenuKeys {
-  // Up moves the pointer only from lowest_up_y down, Down only while it is
-  // above down_below_y; both by pitch.
+  // Up moves the pointer only while its y is at least lowest_up_y, Down
+  // only while it is less than down_below_y; each by pitch.
   float lowest_up_y = 0;
   float down_below_y = 0;
   float pitch = 0;
