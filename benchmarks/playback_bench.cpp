@@ -27,7 +27,7 @@
 #include "song/song_model.h"
 #include "song/song_play.h"
 #include "sound/fm.h"
-#include "sound/mpu401.h"
+#include "sound/mpu401_output.h"
 #include "sound/note_output.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"

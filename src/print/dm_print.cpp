@@ -5,11 +5,12 @@
 #include "display/gfx_surface.h"
 #include "display/page_render.h"
 #include "pc/services/conio.h"
+#include "pc/services/key_codes.h"
+#include "print/printer_init.h"
+#include "print/screen_bands.h"
 #include "song/song_model.h"
 
 namespace {
-
-constexpr int kEscape = 27;
 
 // Top half of a sheet: line spacing 214/216 inch and two line feeds, about
 // two inches of top margin.
@@ -49,10 +50,10 @@ void DmPrint() {
     ShowPage(CurrentPage);
     if (CurrentPage % 2 == 1) {
       Send(kOddPageStart);
-      if (PrintScreenBands(first_band, kEndBand) == kEscape) break;
+      if (PrintScreenBands(first_band, kEndBand) == pc::kKeyEscape) break;
     } else {
       Send(kEvenPageStart);
-      if (PrintScreenBands(first_band, kEndBand) == kEscape) break;
+      if (PrintScreenBands(first_band, kEndBand) == pc::kKeyEscape) break;
       PrinterSend(&kFormFeed, 1);
     }
   }

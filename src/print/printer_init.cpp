@@ -1,7 +1,8 @@
+#include "print/printer_init.h"
+
 #include <array>
 
 #include "pc/services/bios.h"
-#include "print/dm_print.h"
 
 namespace {
 

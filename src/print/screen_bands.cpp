@@ -1,12 +1,14 @@
+#include "print/screen_bands.h"
+
 #include <array>
 
 #include "display/gfx_surface.h"
 #include "pc/services/conio.h"
-#include "print/dm_print.h"
+#include "pc/services/key_codes.h"
+#include "print/printer_init.h"
 
 namespace {
 
-constexpr int kEscape = 27;
 constexpr int kImageColumns = 640;
 constexpr int kMarginColumns = 178;
 
@@ -39,7 +41,7 @@ int PrintScreenBands(std::int16_t firstBand, std::int16_t endBand) {
   for (std::int16_t band = firstBand; band < endBand; ++band) {
     if (pc::ConsoleKeyWaiting()) {
       key = pc::ConsoleReadKey();
-      if (key == kEscape) return kEscape;
+      if (key == pc::kKeyEscape) return pc::kKeyEscape;
     }
     ReadBand(band);
     PrinterSend(kMarginImage.data(), static_cast<int>(kMarginImage.size()));

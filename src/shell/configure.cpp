@@ -6,11 +6,11 @@
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
-#include "shell/features_menu.h"
+#include "shell/menu_keys.h"
 #include "shell/panel.h"
 #include "sound/fm.h"
 #include "sound/midiator.h"
-#include "sound/mpu401.h"
+#include "sound/mpu401_output.h"
 #include "sound/note_output.h"
 #include "sound/sounder_file.h"
 
@@ -48,11 +48,6 @@ constexpr float kMessageY = 300;
 constexpr const char* kMidiatorFailed = "Can not initialize MIDIATOR (tm)";
 constexpr const char* kMessageErase = "                                    ";  // 36 spaces
 
-constexpr int kEscape = 27;
-constexpr int kEnter = 13;
-constexpr int kUpArrow = 0x48;
-constexpr int kDownArrow = 0x50;
-
 void TextAt(float x, float y, const char* text) {
   ScaledMoveTo(x, y);
   GfxOutText(text);
@@ -69,7 +64,9 @@ void DrawPanel() {
 }
 
 // The device on the line under the pointer: started, selected and stored.
-void ChooseLine(float y) {
+// Gives the device now in use.
+std::int16_t ChooseLine() {
+  const float y = MenuPointerY;
   if (y == kSpeakerLineY) {
     SounderWrite(kDeviceSpeaker);
     OutputDevice = kDeviceSpeaker;
@@ -93,7 +90,10 @@ void ChooseLine(float y) {
     SounderWrite(kDeviceMpu);
     OutputDevice = kDeviceMpu;
   }
+  return OutputDevice;
 }
+
+constexpr MenuKeys kDeviceKeys{kLowestUpY, kDownBelowY, kLinePitch, ChooseLine};
 
 }  // namespace
 
@@ -107,21 +107,7 @@ void ConfigureDevice() {
   MenuPointerY = kSpeakerLineY;  // whatever device is current
   ToggleMenuPointer();
 
-  int second = 0;
-  while (second != kEscape) {
-    const int first = pc::ConsoleReadKey();
-    if (first == kEscape) break;
-    second = 0;
-    if (first == 0) second = pc::ConsoleReadKey();
-    if (second == kUpArrow) {
-      if (MenuPointerY >= kLowestUpY) MoveMenuPointer(-kLinePitch);
-    } else if (second == kDownArrow) {
-      if (MenuPointerY < kDownBelowY) MoveMenuPointer(kLinePitch);
-    } else if (first == kEnter) {
-      ChooseLine(MenuPointerY);
-      break;
-    }
-  }
+  ReadMenuKeys(kDeviceKeys);
 
   MenuPointerX = saved_x;
   MenuPointerY = saved_y;

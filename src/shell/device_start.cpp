@@ -4,7 +4,7 @@
 #include "pc/services/dos.h"
 #include "sound/fm.h"
 #include "sound/midiator.h"
-#include "sound/mpu401.h"
+#include "sound/mpu401_output.h"
 #include "sound/note_output.h"
 #include "sound/sounder_file.h"
 #include "sound/timer_driver.h"

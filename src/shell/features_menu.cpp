@@ -3,14 +3,13 @@
 #include <array>
 
 #include "display/gfx_surface.h"
-#include "display/glyph_cache.h"
 #include "display/menu_pointer.h"
 #include "display/scaled.h"
-#include "pc/services/conio.h"
 #include "print/dm_print.h"
 #include "shell/boxes.h"
 #include "shell/configure.h"
 #include "shell/info_panels.h"
+#include "shell/menu_keys.h"
 #include "shell/panel.h"
 #include "song/song_chooser.h"
 #include "song/song_file.h"
@@ -23,8 +22,6 @@ constexpr std::int16_t kBoxH = 30;
 constexpr std::int16_t kBoxPitch = 35;
 constexpr std::int16_t kFirstItemTop = 40;
 constexpr std::int16_t kTextX = 525;
-// The pointer image's top-left stands this far left of the pointer x.
-constexpr std::int16_t kPointerOffsetX = -10;
 
 constexpr PanelRect kMenuInside{495, 2, 636, 292};
 
@@ -32,10 +29,8 @@ constexpr std::array<const char*, 7> kItemTexts = {
     "OPEN", "HELP", "PLAY", "PLAY MANY", "CONFIGURE", "DM PRINT", "ABOUT",
 };
 
-constexpr int kEscape = 27;
-constexpr int kEnter = 13;
-constexpr int kUpArrow = 0x48;
-constexpr int kDownArrow = 0x50;
+// Up moves from HELP on, Down as far as ABOUT; Enter flashes the item's box.
+constexpr MenuKeys kItemKeys{82, 230, kBoxPitch, FeaturesPick};
 
 // Commands not yet in the program do nothing: each waits at its marked line.
 void RunItem(std::int16_t item) {
@@ -58,16 +53,6 @@ void RunItem(std::int16_t item) {
 }
 
 }  // namespace
-
-void ToggleMenuPointer() {
-  PutImageXor(GlyphCache[kGlyphPointer], MenuPointerX + kPointerOffsetX, MenuPointerY);
-}
-
-void MoveMenuPointer(float dy) {
-  ToggleMenuPointer();
-  MenuPointerY += dy;
-  ToggleMenuPointer();
-}
 
 void DrawFeaturesMenu() {
   for (int i = 0; i <= 7; ++i) {
@@ -108,22 +93,7 @@ void FeaturesMenu() {
   MenuPointerY = 52;  // on OPEN
   ToggleMenuPointer();
 
-  int second = 0;
-  std::int16_t item = kMenuNone;
-  while (second != kEscape) {
-    const int first = pc::ConsoleReadKey();
-    if (first == kEscape) break;
-    second = 0;
-    if (first == 0) second = pc::ConsoleReadKey();
-    if (second == kUpArrow) {
-      if (MenuPointerY >= 82) MoveMenuPointer(-kBoxPitch);
-    } else if (second == kDownArrow) {
-      if (MenuPointerY < 230) MoveMenuPointer(kBoxPitch);
-    } else if (first == kEnter) {
-      item = FeaturesPick();
-      second = kEscape;
-    }
-  }
+  const std::int16_t item = ReadMenuKeys(kItemKeys);
   ToggleMenuPointer();
 
   MenuPointerX = saved_x;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "shell/menu_keys.h"
+
 // Item numbers: 0 none (Escape), then the seven commands in menu order.
-inline constexpr std::int16_t kMenuNone = 0;
+inline constexpr std::int16_t kMenuNone = kMenuLeft;
 inline constexpr std::int16_t kMenuOpen = 1;
 inline constexpr std::int16_t kMenuHelp = 2;
 inline constexpr std::int16_t kMenuPlay = 3;
@@ -21,8 +23,3 @@ void FeaturesMenu();
 void DrawFeaturesMenu();
 // The item under the pointer, its box flashed pressed.
 std::int16_t FeaturesPick();
-
-// Shows or hides (XOR) the pointer image at the pointer's position.
-void ToggleMenuPointer();
-// Moves the shown pointer by dy design units down (up when negative).
-void MoveMenuPointer(float dy);

@@ -3,6 +3,7 @@
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
+#include "pc/services/key_codes.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
 
@@ -29,7 +30,6 @@ constexpr std::array<HelpLine, 12> kHelpLines = {{
 }};
 
 constexpr PanelRect kHelpInside{80, 40, 415, 395};
-constexpr int kEscape = 27;
 
 }  // namespace
 
@@ -54,8 +54,8 @@ void HelpPanel() {
 
   for (;;) {
     const int first = pc::ConsoleReadKey();
-    if (first == kEscape) break;
-    if (first == 0 && pc::ConsoleReadKey() == kEscape) break;
+    if (first == pc::kKeyEscape) break;
+    if (first == 0 && pc::ConsoleReadKey() == pc::kKeyEscape) break;
   }
 
   PanelRestore(HelpSavedRegion, 75, 35, kHelpInside);

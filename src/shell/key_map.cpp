@@ -1,63 +1,67 @@
 #include "shell/key_map.h"
 
+#include "pc/services/key_codes.h"
+
 std::int16_t MapKey(std::uint8_t first, std::uint8_t second) {
   if (first != 0) {
     switch (first) {
-      case 27:
+      case pc::kKeyEscape:
         return 100;
-      case 32:
+      case pc::kKeySpace:
         return 19;
-      case 124:
+      case pc::kKeyVerticalBar:
         return 17;
       default:
         return 0;
     }
   }
-  if (second >= 0x3B && second <= 0x44) return static_cast<std::int16_t>(5 + second - 0x3B);
+  if (second >= pc::kScanF1 && second <= pc::kScanF10) {
+    return static_cast<std::int16_t>(5 + second - pc::kScanF1);
+  }
   switch (second) {
-    case 0x21:
+    case pc::kScanAltF:
       return kCommandFeatures;
-    case 0x85:
+    case pc::kScanF11:
       return 15;
-    case 0x86:
+    case pc::kScanF12:
       return 16;
-    case 0x48:
+    case pc::kScanUp:
       return 1;
-    case 0x50:
+    case pc::kScanDown:
       return 2;
-    case 0x4B:
+    case pc::kScanLeft:
       return 3;
-    case 0x4D:
+    case pc::kScanRight:
       return 4;
-    case 0x49:
+    case pc::kScanPageUp:
       return kCommandPageUp;
-    case 0x51:
+    case pc::kScanPageDown:
       return kCommandPageDown;
-    case 0x53:
+    case pc::kScanDelete:
       return 18;
-    case 0x56:
+    case pc::kScanShiftF3:
       return 207;
-    case 0x59:
+    case pc::kScanShiftF6:
       return 210;
-    case 0x5E:
+    case pc::kScanCtrlF1:
       return 220;
-    case 0x5F:
+    case pc::kScanCtrlF2:
       return 221;
-    case 0x60:
+    case pc::kScanCtrlF3:
       return 222;
-    case 0x68:
+    case pc::kScanAltF1:
       return 105;
-    case 0x69:
+    case pc::kScanAltF2:
       return 106;
-    case 0x6A:
+    case pc::kScanAltF3:
       return 107;
-    case 0x6B:
+    case pc::kScanAltF4:
       return 108;
-    case 0x6C:
+    case pc::kScanAltF5:
       return 109;
-    case 0x6E:
+    case pc::kScanAltF7:
       return 111;
-    case 0x74:
+    case pc::kScanCtrlRight:
       return 223;
     default:
       return 0;

@@ -6,6 +6,7 @@
 #include "display/page_render.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
+#include "pc/services/key_codes.h"
 #include "shell/features_menu.h"
 #include "shell/info_panels.h"
 #include "shell/key_map.h"
@@ -37,13 +38,13 @@ void MainLoop() {
 
   int c = 0;
   int s = 0;
-  while (c != 27) {
+  while (c != pc::kKeyEscape) {
     c = pc::ConsoleReadKey();
     if (c == 0) s = pc::ConsoleReadKey();
     const std::int16_t command = MapKey(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(s));
     if (command == kCommandFeatures) FeaturesMenu();
     if (command == kCommandPageUp) PreviousPage();
     if (command == kCommandPageDown) NextPage();
-    if (c == 27) c = ConfirmQuit();
+    if (c == pc::kKeyEscape) c = ConfirmQuit();
   }
 }

@@ -1,6 +1,7 @@
 #include "display/gfx_surface.h"
 #include "display/scaled.h"
 #include "pc/services/conio.h"
+#include "pc/services/key_codes.h"
 #include "shell/boxes.h"
 #include "shell/info_panels.h"
 #include "shell/panel.h"
@@ -25,5 +26,5 @@ std::int16_t ConfirmQuit() {
   PanelRestore(QuitSavedRegion, 120, 200, kQuitInside);
 
   if (key > 'Z') key -= 32;  // lower case counts as upper case
-  return (key == 'Y' || key == 13) ? 27 : 0;
+  return (key == 'Y' || key == pc::kKeyEnter) ? pc::kKeyEscape : 0;
 }

@@ -8,20 +8,13 @@
 #include "pc/services/conio.h"
 #include "pc/services/dos.h"
 #include "pc/services/dos_search.h"
+#include "pc/services/key_codes.h"
 #include "song/name_list.h"
 #include "song/song_file.h"
 #include "song/song_model.h"
 #include "song/song_play.h"
 
 namespace {
-
-constexpr int kEscape = 27;
-constexpr int kEnter = 13;
-constexpr int kTab = 9;
-constexpr int kSpace = 32;
-constexpr int kBackspace = 8;
-constexpr int kUpArrow = 72;
-constexpr int kDownArrow = 80;
 
 constexpr std::int16_t kPointerX = 85;
 constexpr std::int16_t kDirectoryLineY = 70;
@@ -157,12 +150,12 @@ bool EditDirectory(Chooser& d, int c) {
   ClearDirectoryArea();
   char text[kDirectoryTextLimit + 1] = {};
   std::size_t length = 0;
-  while (c != kEscape && c != kEnter && length < kDirectoryTextLimit) {
+  while (c != pc::kKeyEscape && c != pc::kKeyEnter && length < kDirectoryTextLimit) {
     if (c >= '0' && c <= 'z') {
       text[length++] = static_cast<char>(c);
       ClearDirectoryArea();
       ScreenText(100, 60, text);
-    } else if (c == kBackspace) {
+    } else if (c == pc::kKeyBackspace) {
       ClearDirectoryArea();
       if (length > 0) text[--length] = '\0';
       ScreenText(100, 60, text);
@@ -230,7 +223,7 @@ void PlayMany(Chooser& d) {
     if (loaded) {
       int k = 0;
       k = SongPlay();
-      if (k == kEscape) {
+      if (k == pc::kKeyEscape) {
         d.result = 1;
         return;
       }
@@ -265,22 +258,22 @@ void KeyLoop(Chooser& d) {
   for (;;) {
     const int c = pc::ConsoleReadKey();
     const int e = c == 0 ? pc::ConsoleReadKey() : 0;
-    if (c == kEscape) {
+    if (c == pc::kKeyEscape) {
       d.result = 1;
       return;
     }
-    if (c == kTab) {
+    if (c == pc::kKeyTab) {
       MovePointer(d, d.pointer_y >= kFirstLineY ? kDirectoryLineY : kFirstLineY);
-    } else if (c == kSpace && d.mode == kChooserPlayMany && d.pointer_y >= kFirstLineY &&
+    } else if (c == pc::kKeySpace && d.mode == kChooserPlayMany && d.pointer_y >= kFirstLineY &&
                d.have_files) {
       ToggleTick(d);
-    } else if (e == kUpArrow) {
+    } else if (e == pc::kScanUp) {
       if (d.pointer_y > kFirstLineY) {
         MovePointer(d, static_cast<std::int16_t>(d.pointer_y - kLinePitch));
       } else if (d.pointer_y == kFirstLineY && d.have_files && d.top_entry != FirstFile()) {
         ScrollTo(d, Back(d.top_entry, kWindowLines));
       }
-    } else if (e == kDownArrow) {
+    } else if (e == pc::kScanDown) {
       if (d.pointer_y >= kLastLineY && d.have_files) {
         ScrollTo(d, Forward(d.top_entry, kWindowLines));
       } else if (d.pointer_y < 90 + kLinePitch * d.last_line) {
@@ -288,7 +281,7 @@ void KeyLoop(Chooser& d) {
       }
     } else if (c >= '0' && c <= 'z' && d.pointer_y < kFirstLineY) {
       if (EditDirectory(d, c)) OpenDirectory(d);
-    } else if (c == kEnter && d.pointer_y >= kFirstLineY && d.have_files) {
+    } else if (c == pc::kKeyEnter && d.pointer_y >= kFirstLineY && d.have_files) {
       if (d.mode == kChooserOpen) {
         Open(d);
       } else {

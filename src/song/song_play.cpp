@@ -3,13 +3,13 @@
 #include "display/song_screen.h"
 #include "kv1/symbols.h"
 #include "pc/services/conio.h"
+#include "pc/services/key_codes.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
 #include "sound/timer_driver.h"
 
 namespace {
 
-constexpr std::uint8_t kEscape = 27;
 // Pause after the last element, about 3.1 seconds.
 constexpr std::uint16_t kFinishTicks = 900;
 
@@ -43,7 +43,7 @@ void Waiting(PlayState& s) {
   while (static_cast<std::int16_t>(TimerGetCountdown()) > 0) {
     if (pc::ConsoleKeyWaiting()) {
       s.lastKey = static_cast<std::uint8_t>(pc::ConsoleReadKey());
-      if (s.lastKey == kEscape) TimerSetCountdown(0);
+      if (s.lastKey == pc::kKeyEscape) TimerSetCountdown(0);
     }
   }
 }
@@ -166,7 +166,7 @@ std::uint8_t SongPlay() {
 
   PlayState s;
   s.e = SongHead;
-  while (s.e->next != nullptr && s.lastKey != kEscape) {
+  while (s.e->next != nullptr && s.lastKey != pc::kKeyEscape) {
     if (pc::ConsoleKeyWaiting()) s.lastKey = static_cast<std::uint8_t>(pc::ConsoleReadKey());
     if (IsNote(s.e)) {
       if (s.e->group == 1) {

@@ -2,7 +2,7 @@
 
 #include "pc/services/midiator_kit.h"
 #include "sound/fm.h"
-#include "sound/mpu401.h"
+#include "sound/mpu401_output.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
 

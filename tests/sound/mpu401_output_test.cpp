@@ -1,6 +1,6 @@
 // The program's MPU-401 driver against interfaces that answer as a test
 // scripts them, at the real ports of a virtual PC.
-#include "sound/mpu401.h"
+#include "sound/mpu401_output.h"
 
 #include <gtest/gtest.h>
 

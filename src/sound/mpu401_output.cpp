@@ -1,4 +1,4 @@
-#include "sound/mpu401.h"
+#include "sound/mpu401_output.h"
 
 #include "pc/services/cpu.h"
 #include "pc/services/ports.h"
