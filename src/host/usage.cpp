@@ -8,8 +8,8 @@
 
 #include "host/setting_table.h"
 
-#ifndef KIVOPLAY_VERSION
-#error "KIVOPLAY_VERSION is set by the build"
+#ifndef PROGRAM_VERSION
+#error "PROGRAM_VERSION is set by the build"
 #endif
 
 namespace host {
@@ -127,7 +127,7 @@ const Usage& ProgramUsage() {
   return usage;
 }
 
-std::string_view ProgramVersion() { return KIVOPLAY_VERSION; }
+std::string_view ProgramVersion() { return PROGRAM_VERSION; }
 
 std::string VersionText() {
   return std::string("kivoplay (KivoPlay for Linux) ") + std::string(ProgramVersion()) +
