@@ -93,7 +93,9 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   std::unique_ptr<TraceFile> trace;
   if (settings.trace_file) {
     trace = TraceFile::Create(*settings.trace_file, write_failures);
-    if (!trace) return Refuse("KIVOPLAY_TRACE: cannot create " + settings.trace_file->string());
+    if (!trace)
+      return Refuse(SettingName(Setting::kTrace) + ": cannot create " +
+                    settings.trace_file->string());
   }
 
   std::unique_ptr<SdlWindow> window;
@@ -101,7 +103,8 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   if (settings.video == VideoKind::kWindow) {
     std::string error;
     window = SdlWindow::Open(error, settings.scale);
-    if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
+    if (!window)
+      return Refuse(SettingName(Setting::kVideo) + "=window: no window could be opened: " + error);
   }
 
   std::unique_ptr<AudioOutput> owned_audio;
@@ -111,7 +114,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
     try {
       owned_audio = OpenAudioFile(settings.audio_file, write_failures);
     } catch (const std::exception& e) {
-      return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
+      return Refuse(SettingName(Setting::kAudio) + ": " + e.what());
     }
   } else if (settings.audio == AudioKind::kSdl) {
     SilenceAlsaLibraryMessages();
@@ -127,19 +130,20 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   try {
     midi = OpenMidiDestination(settings.midi, audio, write_failures);
   } catch (const std::exception& e) {
-    return Refuse("KIVOPLAY_MIDI=" + settings.midi.text + ": " + e.what());
+    return Refuse(SettingName(Setting::kMidi) + "=" + settings.midi.text + ": " + e.what());
   }
 
   if (!window && !script) {
     std::fprintf(stderr,
-                 "kivoplay: no window and no key script (KIVOPLAY_KEYS): nothing can type; "
-                 "Ctrl-C ends it\n");
+                 "kivoplay: no window and no key script (%s): nothing can type; "
+                 "Ctrl-C ends it\n",
+                 SettingName(Setting::kKeys).c_str());
   }
 
   const std::unique_ptr<pc::PrinterPort> printer =
       OpenPrinter(settings.lpt1, settings.virtual_printer, write_failures);
   if (!printer && settings.lpt1.kind != PrinterKind::kNone) {
-    return Refuse("KIVOPLAY_LPT1: cannot write " + settings.lpt1.path.string());
+    return Refuse(SettingName(Setting::kLpt1) + ": cannot write " + settings.lpt1.path.string());
   }
 
   PngScreenshotWriter screenshots;
@@ -158,7 +162,8 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
   if (audio_pacer) machine_host.inputs.push_back(&*audio_pacer);
 
   const std::array<std::pair<const SerialSetting*, const char*>, 2> com_settings = {
-      {{&settings.com1, "KIVOPLAY_COM1"}, {&settings.com2, "KIVOPLAY_COM2"}}};
+      {{&settings.com1, SettingName(Setting::kComPorts, 0).c_str()},
+       {&settings.com2, SettingName(Setting::kComPorts, 1).c_str()}}};
   std::array<std::unique_ptr<pc::SerialLink>, 2> com_links;
   for (std::size_t i = 0; i < com_links.size(); ++i) {
     com_links[i] =
