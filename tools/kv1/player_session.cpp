@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -13,6 +12,7 @@
 #include "display/glyphs.h"
 #include "display/page_render.h"
 #include "display/song_screen.h"
+#include "host/settings.h"
 #include "pc/dos_names.h"
 #include "pc/machine.h"
 #include "shell/device_start.h"
@@ -69,7 +69,8 @@ struct PlayerSession::Machine {
 };
 
 std::filesystem::path FontFileBesideTool(const char* argv0) {
-  if (const char* named = std::getenv("KIVOPLAY_FONTS")) return named;
+  const host::Environment env = host::ProcessEnvironment();
+  if (const auto named = env(host::SettingName(host::Setting::kFonts).c_str())) return *named;
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0, ec);
