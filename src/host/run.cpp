@@ -67,8 +67,9 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
                                   audio_output, write_failures);
     if (!devices.can_type()) {
       std::fprintf(stderr,
-                   "kivoplay: no window and no key script (KIVOPLAY_KEYS): nothing can type; "
-                   "Ctrl-C ends it\n");
+                   "kivoplay: no window and no key script (%s): nothing can type; "
+                   "Ctrl-C ends it\n",
+                   SettingName(Setting::kKeys).c_str());
     }
     devices.plug_in(settings, std::move(sound), interrupt_key, write_failures);
     const RunSound& plugged = devices.sound();

@@ -22,14 +22,16 @@ RunDevices::RunDevices(const Settings& settings, WriteFailures& failures) {
   if (settings.trace_file) {
     trace_ = TraceFile::Create(*settings.trace_file, failures);
     if (!trace_) {
-      throw DevicesRefused{"KIVOPLAY_TRACE: cannot create " + settings.trace_file->string()};
+      throw DevicesRefused{SettingName(Setting::kTrace) + ": cannot create " +
+                           settings.trace_file->string()};
     }
   }
   if (settings.video == VideoKind::kWindow) {
     std::string error;
     window_ = SdlWindow::Open(error, settings.scale);
     if (!window_) {
-      throw DevicesRefused{"KIVOPLAY_VIDEO=window: no window could be opened: " + error};
+      throw DevicesRefused{SettingName(Setting::kVideo) +
+                           "=window: no window could be opened: " + error};
     }
   }
 }
@@ -39,7 +41,8 @@ void RunDevices::plug_in(const Settings& settings, RunSound sound, SignalInput& 
   sound_ = std::move(sound);
   printer_ = OpenPrinter(settings.lpt1, settings.virtual_printer, failures);
   if (!printer_ && settings.lpt1.kind != PrinterKind::kNone) {
-    throw DevicesRefused{"KIVOPLAY_LPT1: cannot write " + settings.lpt1.path.string()};
+    throw DevicesRefused{SettingName(Setting::kLpt1) + ": cannot write " +
+                         settings.lpt1.path.string()};
   }
   if (sound_.audio) audio_pacer_ = std::make_unique<AudioPacer>(*sound_.audio);
 
@@ -54,11 +57,10 @@ void RunDevices::plug_in(const Settings& settings, RunSound sound, SignalInput& 
   machine_host_.inputs.push_back(&interrupt_key);
   if (audio_pacer_) machine_host_.inputs.push_back(audio_pacer_.get());
 
-  const std::array<std::pair<const SerialSetting*, const char*>, 2> com_settings = {
-      {{&settings.com1, "KIVOPLAY_COM1"}, {&settings.com2, "KIVOPLAY_COM2"}}};
+  const std::array<const SerialSetting*, 2> com_settings = {&settings.com1, &settings.com2};
   for (std::size_t i = 0; i < com_links_.size(); ++i) {
-    com_links_[i] =
-        OpenSerialLink(*com_settings[i].first, com_settings[i].second, machine_host_.midi);
+    const std::string name = SettingName(Setting::kComPorts, i);
+    com_links_[i] = OpenSerialLink(*com_settings[i], name.c_str(), machine_host_.midi);
     machine_host_.com[i] = com_links_[i].get();
   }
 }

@@ -15,7 +15,7 @@ RunSound OpenRunSound(const SoundChoice& choice, AudioOutput* given, WriteFailur
     try {
       sound.owned_audio = OpenAudioFile(choice.audio_file, failures);
     } catch (const std::exception& e) {
-      throw SoundRefused{SoundRefused::Part::kAudio, "KIVOPLAY_AUDIO", e.what()};
+      throw SoundRefused{SoundRefused::Part::kAudio, SettingName(Setting::kAudio), e.what()};
     }
   } else if (choice.audio == AudioKind::kSdl) {
     SilenceAlsaLibraryMessages();
@@ -29,7 +29,8 @@ RunSound OpenRunSound(const SoundChoice& choice, AudioOutput* given, WriteFailur
   try {
     sound.midi = OpenMidiDestination(choice.midi, sound.audio, failures);
   } catch (const std::exception& e) {
-    throw SoundRefused{SoundRefused::Part::kMidi, "KIVOPLAY_MIDI=" + choice.midi.text, e.what()};
+    throw SoundRefused{SoundRefused::Part::kMidi,
+                       SettingName(Setting::kMidi) + "=" + choice.midi.text, e.what()};
   }
   return sound;
 }

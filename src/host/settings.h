@@ -1,5 +1,6 @@
 #pragma once
-// The platform settings, read from KIVOPLAY_* environment variables.
+// The platform settings, read from the environment variables the setting
+// table names.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/serial/serial_setting.h"
+#include "host/setting_names.h"
 #include "host/video/window_scale.h"
 #include "pc/machine_config.h"
 #include "peripherals/printer/virtual_printer_options.h"
@@ -32,7 +34,7 @@ struct PrinterSetting {
 
 enum class MidiKind { kSynth, kAlsa, kSmf, kNone };
 
-// KIVOPLAY_MIDI: where the bytes leaving the MIDI interfaces go.
+// The MIDI setting: where the bytes leaving the MIDI interfaces go.
 struct MidiSetting {
   MidiKind kind = MidiKind::kSynth;
   std::string text = "synth";       // as given, for messages
@@ -71,14 +73,14 @@ struct SettingsError {
 using Environment = std::function<std::optional<std::string>(const char* name)>;
 
 // display_reachable decides the window and clock defaults; it is asked only
-// when KIVOPLAY_VIDEO is not set.
+// when the video setting is not given.
 std::variant<Settings, SettingsError> ReadSettings(const Environment& env,
                                                    const std::function<bool()>& display_reachable);
 Environment ProcessEnvironment();
 
-// Every KIVOPLAY_* name that ReadSettings reads.
+// Every variable that ReadSettings reads.
 const std::vector<std::string>& KnownSettingNames();
-// The KIVOPLAY_* names set in the process environment.
+// The names set in the process environment that start as the settings do.
 std::vector<std::string> SettingNamesInEnvironment();
 // One line for each name that is no setting, naming the nearest one: a
 // misspelt setting would otherwise be ignored without a word.

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
-#ifndef KIVOPLAY_VERSION
-#error "KIVOPLAY_VERSION is set by the build"
+#include "host/setting_table.h"
+
+#ifndef PROGRAM_VERSION
+#error "PROGRAM_VERSION is set by the build"
 #endif
 
 namespace host {
@@ -34,55 +38,6 @@ constexpr std::array kFiles = {
                "3 MIDIATOR, 4 MIDI. CONFIGURE writes it; without it songs "
                "play silently."},
     UsageEntry{"*.KV1", "Song files; OPEN lists those of the current directory."},
-};
-
-constexpr std::array kSettings = {
-    SettingEntry{"KIVOPLAY_VIDEO", "window, headless", "window when a display is reachable"},
-    SettingEntry{"KIVOPLAY_CLOCK", "real, virtual", "real in a window, virtual headless"},
-    SettingEntry{"KIVOPLAY_KEYS", "path of a key script, typed as by a person", "none"},
-    SettingEntry{"KIVOPLAY_AUDIO", "sdl, none, wav:PATH (.wav or .flac)",
-                 "sdl in a window, none headless"},
-    SettingEntry{"KIVOPLAY_TRACE", "path of a log of device events", "none"},
-    SettingEntry{"KIVOPLAY_MIDI",
-                 "synth[:SOUNDFONT], alsa:CLIENT:PORT, smf:PATH (a Standard MIDI File), none",
-                 "synth"},
-    SettingEntry{"KIVOPLAY_COM1, KIVOPLAY_COM2", "none, tty:/dev/..., midiator", "none"},
-    SettingEntry{"KIVOPLAY_LPT1", "none, escp:PATH, pdf:PATH, lp[:QUEUE]", "none"},
-    SettingEntry{"KIVOPLAY_PAPER", "letter, a4 (the virtual printer)", "letter"},
-    SettingEntry{"KIVOPLAY_PIN_PITCH", "band, 72 (the virtual printer)", "band"},
-    SettingEntry{"KIVOPLAY_SCALE", "integer, fit (fills the window keeping 4:3)", "integer"},
-    SettingEntry{"KIVOPLAY_DRIVE_C ... _Z", "host directory of that drive", "C: is /"},
-    SettingEntry{"KIVOPLAY_MACHINE", "vga, vga-mono, mcga, ega, cga, hercules, mda", "vga"},
-    SettingEntry{"KIVOPLAY_CPU", "8086, 286, 386", "386"},
-    SettingEntry{"KIVOPLAY_DOS", "a DOS version such as 2.11", "6.22"},
-    SettingEntry{"KIVOPLAY_FAR_HEAP", "bytes the far heap may hand out", "no limit"},
-};
-
-const Usage kUsage = {
-    .name = "kivoplay",
-    .summary = "keyboard-driven player for KV1 song files",
-    .synopsis = kSynopsis,
-    .description =
-        "KivoPlay shows the score of a KV1 song a page at a time on a 640 x 480, "
-        "16-colour screen and plays it on a PC speaker, an FM synthesizer or MIDI, "
-        "on a virtual PC of its own that reaches the window, the sound card, MIDI, "
-        "serial ports and printers of this machine. ALT-F opens its FEATURES menu; "
-        "Escape asks whether to quit.",
-    .arguments = kArguments,
-    .files_intro =
-        "The program looks for its files in its own directory, the one the "
-        "executable is in, and starts there:",
-    .files = kFiles,
-    .drives =
-        "Drive C: is the host's / and shows host names in their 8.3 DOS form; "
-        "KIVOPLAY_DRIVE_x makes a host directory drive x.",
-    .settings_intro =
-        "The virtual PC is set with environment variables; a bad value is refused "
-        "with one line and exit status 2:",
-    .settings = kSettings,
-    .more =
-        "README.md in the sources tells more: key scripts, the trace, rendering "
-        "a song to a WAV or FLAC file headless.",
 };
 
 // Words of text in lines of at most kWidth, each starting at column indent;
@@ -132,9 +87,47 @@ void AppendEntry(std::string& out, std::string_view term, std::string_view text,
 
 }  // namespace
 
-const Usage& ProgramUsage() { return kUsage; }
+const Usage& ProgramUsage() {
+  static const std::vector<SettingEntry> settings = [] {
+    std::vector<SettingEntry> entries;
+    for (const SettingRow& row : SettingRows()) {
+      if (row.read_by == ReadBy::kProgram) {
+        entries.push_back({row.term, row.values, row.default_value});
+      }
+    }
+    return entries;
+  }();
+  static const std::string drives =
+      "Drive C: is the host's / and shows host names in their 8.3 DOS form; " +
+      std::string(SettingRowOf(Setting::kDrives).name) + "x makes a host directory drive x.";
+  static const Usage usage = {
+      .name = "kivoplay",
+      .summary = "keyboard-driven player for KV1 song files",
+      .synopsis = kSynopsis,
+      .description =
+          "KivoPlay shows the score of a KV1 song a page at a time on a 640 x 480, "
+          "16-colour screen and plays it on a PC speaker, an FM synthesizer or MIDI, "
+          "on a virtual PC of its own that reaches the window, the sound card, MIDI, "
+          "serial ports and printers of this machine. ALT-F opens its FEATURES menu; "
+          "Escape asks whether to quit.",
+      .arguments = kArguments,
+      .files_intro =
+          "The program looks for its files in its own directory, the one the "
+          "executable is in, and starts there:",
+      .files = kFiles,
+      .drives = drives,
+      .settings_intro =
+          "The virtual PC is set with environment variables; a bad value is refused "
+          "with one line and exit status 2:",
+      .settings = settings,
+      .more =
+          "README.md in the sources tells more: key scripts, the trace, rendering "
+          "a song to a WAV or FLAC file headless.",
+  };
+  return usage;
+}
 
-std::string_view ProgramVersion() { return KIVOPLAY_VERSION; }
+std::string_view ProgramVersion() { return PROGRAM_VERSION; }
 
 std::string VersionText() {
   return std::string("kivoplay (KivoPlay for Linux) ") + std::string(ProgramVersion()) +

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -287,6 +288,20 @@ TEST(Settings, UnknownNamesAreEachWarnedOfWithTheNearestSetting) {
   EXPECT_TRUE(host::UnknownSettingWarnings({"KIVOPLAY_VIDEO", "KIVOPLAY_DRIVE_Z",
                                             "KIVOPLAY_BUILD_DIR", "KIVOPLAY_UPDATE_GOLDEN"})
                   .empty());
+}
+
+TEST(Settings, TheVariablesOfKv1AndTheScriptsAreNeitherWarnedOfNorSuggested) {
+  const auto& known = host::KnownSettingNames();
+  for (const std::string name : {"KIVOPLAY_FONTS", "KIVOPLAY_BUILD_DIR", "KIVOPLAY_CMAKE_FLAGS",
+                                 "KIVOPLAY_UPDATE_GOLDEN", "KIVOPLAY_FUZZ_SECONDS"}) {
+    EXPECT_TRUE(host::UnknownSettingWarnings({name}).empty()) << name;
+    // Nearest to that name, but the program suggests its own settings only.
+    const auto warnings = host::UnknownSettingWarnings({name.substr(0, name.size() - 1)});
+    ASSERT_EQ(warnings.size(), 1u) << name;
+    const auto start = warnings[0].find("nearest is ") + 11;
+    const std::string nearest = warnings[0].substr(start, warnings[0].find(')') - start);
+    EXPECT_NE(std::find(known.begin(), known.end(), nearest), known.end()) << warnings[0];
+  }
 }
 
 TEST(Settings, TheKnownNamesAreExactlyTheNamesRead) {

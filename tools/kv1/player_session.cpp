@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -14,6 +13,7 @@
 #include "display/page_render.h"
 #include "display/song_screen.h"
 #include "host/executable_path.h"
+#include "host/settings.h"
 #include "pc/dos_names.h"
 #include "pc/machine.h"
 #include "shell/device_start.h"
@@ -70,7 +70,8 @@ struct PlayerSession::Machine {
 };
 
 std::filesystem::path FontFileBesideTool(const char* argv0) {
-  if (const char* named = std::getenv("KIVOPLAY_FONTS")) return named;
+  const host::Environment env = host::ProcessEnvironment();
+  if (const auto named = env(host::SettingName(host::Setting::kFonts).c_str())) return *named;
   return host::ExecutablePath(argv0).parent_path() / "tessary.fon";
 }
 

@@ -60,7 +60,7 @@ class PlayerSession {
   std::unique_ptr<Machine> machine_;
 };
 
-// tessary.fon beside the tool, or where KIVOPLAY_FONTS names it.
+// tessary.fon beside the tool, or where the fonts setting names it.
 std::filesystem::path FontFileBesideTool(const char* argv0);
 
 }  // namespace kv1tool

@@ -1,5 +1,5 @@
 #pragma once
-// The MIDI destination KIVOPLAY_MIDI names, opened at start.
+// The MIDI destination the MIDI setting names, opened at start.
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The printer plugged into LPT1, made from the KIVOPLAY_LPT1 setting.
+// The printer plugged into LPT1, made from the LPT1 setting.
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-// What is plugged into a COM port, as KIVOPLAY_COM1 and KIVOPLAY_COM2 say:
+// What is plugged into a COM port, as the COM1 and COM2 settings say:
 //   none                       nothing
 //   midiator[:EVENTS_PER_PROBE] a simulated MIDIATOR making that many line
 //                              events in 18 BIOS ticks while it is probed
