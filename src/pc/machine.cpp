@@ -11,8 +11,6 @@ Machine* g_current = nullptr;
 
 constexpr auto kRealPollInterval = std::chrono::milliseconds(1);
 constexpr auto kPresentInterval = std::chrono::milliseconds(16);
-// How far bus time may run the real clock ahead of the host's (about 1 ms).
-constexpr Cycles kRealBusLead = 1193;
 constexpr int kCom1Irq = 4;
 constexpr int kCom2Irq = 3;
 constexpr std::uint8_t kFirstIrqVector = 0x08;
@@ -97,7 +95,7 @@ void Machine::save_screenshot(const std::filesystem::path& path) {
 void Machine::bus_cycle() {
   // An ISA bus access takes about a microsecond, on either clock.
   clock_.advance_by(1);
-  if (clock_.mode() == ClockMode::kReal) clock_.keep_near_real(kRealBusLead);
+  if (clock_.mode() == ClockMode::kReal) clock_.keep_near_real(kRealBusLeadCycles);
 }
 
 void Machine::sync() {

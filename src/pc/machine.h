@@ -99,6 +99,8 @@ class Machine final : public InputContext {
   // accidentals) polls once per symbol and must stay below it: 256 is more
   // than the opening symbols of all 75 staves of a full song together.
   static constexpr std::uint32_t kWaitLoopPolls = 256;
+  // How far bus time may run the real clock ahead of the host's (about 1 ms).
+  static constexpr Cycles kRealBusLeadCycles = 1193;
   // What a keyboard or tick-count BIOS call takes, in PIT cycles (about
   // 3.4 us).
   static constexpr Cycles kBiosCallCycles = 4;

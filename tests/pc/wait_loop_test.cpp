@@ -253,9 +253,9 @@ TEST(WaitLoop, StopsAtTheNextInputBeforeTheTimer) {
 
 // On the real clock a wait sleeps instead of jumping, and only the bus time
 // of port accesses runs the machine ahead of the host, by at most about a
-// millisecond (the machine's own lead, which it keeps to itself).
+// millisecond.
 TEST(RealClockWait, NeverRunsAheadOfTheHostByMoreThanBusTime) {
-  constexpr Cycles kBusLead = pc::kPitInputHz / 1000;
+  constexpr Cycles kBusLead = Machine::kRealBusLeadCycles;
   pc::Clock host(pc::ClockMode::kReal);  // started first: never behind the machine's
   pc::MachineConfig config;
   config.clock = pc::ClockMode::kReal;

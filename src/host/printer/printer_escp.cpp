@@ -180,13 +180,13 @@ void EscpPrinter::close() {
 }
 
 void EscpPrinter::fail(const std::string& reason) {
-  {
-    std::lock_guard lock(mutex_);
-    if (failed_) return;
-    failed_ = true;
-    queue_.clear();
-    room_.notify_all();
-  }
+  // Told before the lock is let go: whoever sees the fault in the status
+  // finds the line already written.
+  std::lock_guard lock(mutex_);
+  if (failed_) return;
+  failed_ = true;
+  queue_.clear();
+  room_.notify_all();
   failures_.report("the printer output", path_, reason + " (the rest of this printout is dropped)");
 }
 
