@@ -10,21 +10,23 @@
 #include "pc/services/cpu.h"
 #include "pc/services/interrupts.h"
 #include "pc/services/ports.h"
+#include "support/pc_ports.h"
 #include "support/trace_capture.h"
 
 namespace {
 
+using testing_support::kCom1;
+using testing_support::kCom1Vector;
+using testing_support::kCom2;
+using testing_support::kCom2Vector;
+using testing_support::kEndOfInterrupt;
+using testing_support::kPicCommand;
+using testing_support::kPicMask;
+using testing_support::kTimerVector;
+
 using testing_support::TraceLines;
 
-constexpr std::uint8_t kTimerVector = 0x08;
-constexpr std::uint8_t kCom2Vector = 0x0B;
-constexpr std::uint8_t kCom1Vector = 0x0C;
 constexpr std::uint8_t kBreakVector = 0x23;
-constexpr std::uint16_t kPicCommand = 0x20;
-constexpr std::uint16_t kPicMask = 0x21;
-constexpr std::uint8_t kEndOfInterrupt = 0x20;
-constexpr std::uint16_t kCom1 = 0x3F8;
-constexpr std::uint16_t kCom2 = 0x2F8;
 constexpr std::uint16_t kIdentification = 2;
 
 // What a handler saw when it ran.

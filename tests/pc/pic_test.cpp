@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pc_ports.h"
+
 namespace {
 
-constexpr std::uint16_t kCommand = 0x20;
-constexpr std::uint16_t kMaskPort = 0x21;
-constexpr std::uint8_t kEndOfInterrupt = 0x20;
+using testing_support::kEndOfInterrupt;
+constexpr std::uint16_t kCommand = testing_support::kPicCommand;
+constexpr std::uint16_t kMaskPort = testing_support::kPicMask;
 
 class PicTest : public ::testing::Test {
  protected:

@@ -16,17 +16,19 @@
 #include "pc/services/graphics.h"
 #include "pc/services/interrupts.h"
 #include "pc/services/ports.h"
+#include "support/pc_ports.h"
 
 namespace {
+
+using testing_support::kCom1Vector;
+using testing_support::kEndOfInterrupt;
+using testing_support::kPicCommand;
+using testing_support::kPicMask;
+using testing_support::kTimerVector;
 
 using pc::Cycles;
 using pc::Machine;
 
-constexpr std::uint8_t kTimerVector = 0x08;
-constexpr std::uint8_t kCom1Vector = 0x0C;
-constexpr std::uint16_t kPicCommand = 0x20;
-constexpr std::uint16_t kPicMask = 0x21;
-constexpr std::uint8_t kEndOfInterrupt = 0x20;
 constexpr std::uint16_t Com1(int offset) { return static_cast<std::uint16_t>(0x3F8 + offset); }
 // A port nothing answers: writing it is work and changes nothing.
 constexpr std::uint16_t kUnusedPort = 0x80;
