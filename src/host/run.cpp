@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/audio/alsa_messages.h"
-#include "host/audio/audio_output.h"
 #include "host/audio/audio_pacer.h"
+#include "host/audio/mixed_sound_output.h"
 #include "host/command_line.h"
 #include "host/input/key_script.h"
 #include "host/input/signal_input.h"
@@ -64,7 +64,7 @@ pc::MachineConfig MachineConfigOf(const Settings& s, const MidiDestination& midi
 
 }  // namespace
 
-int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
+int Run(int argc, char** argv, ProgramEntry entry, MixedSoundOutput* audio_output) {
   const CommandLine command = ReadCommandLine(argc, argv);
   if (command.request != CommandLineRequest::kRun) return AnswerCommandLine(command);
   // From the first moment a request to end takes the Ctrl-Break road, and
@@ -104,7 +104,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
     if (!window) return Refuse("KIVOPLAY_VIDEO=window: no window could be opened: " + error);
   }
 
-  std::unique_ptr<AudioOutput> owned_audio;
+  std::unique_ptr<MixedSoundOutput> owned_audio;
   if (audio_output != nullptr) {
     // Given by the caller.
   } else if (settings.audio == AudioKind::kFile) {
@@ -121,7 +121,7 @@ int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
       std::fprintf(stderr, "kivoplay: no sound device (%s): songs play silently\n", silent.c_str());
     }
   }
-  AudioOutput* const audio = audio_output != nullptr ? audio_output : owned_audio.get();
+  MixedSoundOutput* const audio = audio_output != nullptr ? audio_output : owned_audio.get();
 
   MidiDestination midi;
   try {

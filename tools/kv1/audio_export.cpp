@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "host/midi/midi_destination.h"
 #include "host/write_failures.h"
 #include "player_session.h"
@@ -20,7 +20,7 @@ namespace {
 // after the start.
 class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
  public:
-  explicit FromSongStart(host::AudioOutput& out) : out_(out) {}
+  explicit FromSongStart(host::MixedSoundOutput& out) : out_(out) {}
 
   void begin(pc::Cycles start) {
     start_ = start;
@@ -65,7 +65,7 @@ class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
   };
   pc::Cycles since(pc::Cycles t) const { return t > start_ ? t - start_ : 0; }
 
-  host::AudioOutput& out_;
+  host::MixedSoundOutput& out_;
   bool started_ = false;
   pc::Cycles start_ = 0;
   std::vector<Early> early_;
@@ -103,7 +103,7 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   MemoryReport report;
   if (report.stream() == nullptr) throw ConvertError(job.output.string() + ": cannot be written");
   host::WriteFailures failures(report.stream());
-  std::unique_ptr<host::AudioOutput> audio;
+  std::unique_ptr<host::MixedSoundOutput> audio;
   try {
     audio = host::OpenAudioFile(job.output, failures);
   } catch (const std::exception& e) {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "host/audio/recording_file.h"
 #include "peripherals/sound/audio_mixer.h"
 #include "peripherals/sound/machine_sound.h"
@@ -20,7 +20,7 @@ constexpr std::int64_t kBlockSamples = 4096;
 // keeps this far behind, so none of them comes too late.
 constexpr std::int64_t kSettleSamples = peripherals::kOutputRateHz / 4;
 
-class AudioFileOutput final : public AudioOutput {
+class AudioFileOutput final : public MixedSoundOutput {
  public:
   AudioFileOutput(const std::filesystem::path& path, WriteFailures& failures)
       : sound_(peripherals::kOutputRateHz), file_(path, peripherals::kOutputRateHz, failures) {}
@@ -91,8 +91,8 @@ class AudioFileOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenAudioFile(const std::filesystem::path& path,
-                                           WriteFailures& failures) {
+std::unique_ptr<MixedSoundOutput> OpenAudioFile(const std::filesystem::path& path,
+                                                WriteFailures& failures) {
   return std::make_unique<AudioFileOutput>(path, failures);
 }
 
