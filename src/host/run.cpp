@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "host/audio/alsa_messages.h"
+#include "host/audio/alsa_pcm_messages.h"
 #include "host/audio/audio_pacer.h"
 #include "host/audio/mixed_sound_output.h"
 #include "host/command_line.h"
@@ -114,7 +114,7 @@ int Run(int argc, char** argv, ProgramEntry entry, MixedSoundOutput* audio_outpu
       return Refuse(std::string("KIVOPLAY_AUDIO: ") + e.what());
     }
   } else if (settings.audio == AudioKind::kSdl) {
-    SilenceAlsaLibraryMessages();
+    SilenceAlsaPcmMessages();
     owned_audio = OpenSdlAudio();
     const std::string silent = owned_audio->silent_reason();
     if (!silent.empty()) {
