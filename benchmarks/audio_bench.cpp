@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "peripherals/sound/audio_mixer.h"
+#include "peripherals/sound/machine_sound.h"
 #include "peripherals/sound/opl_chip.h"
 #include "peripherals/sound/opl_renderer.h"
 #include "peripherals/sound/sample_clock.h"
@@ -25,34 +25,34 @@ void Render(benchmark::State& state, bool fm) {
   const std::int64_t total = static_cast<std::int64_t>(peripherals::kOutputRateHz) * kSeconds;
   std::vector<float> out(1024);
   for (auto _ : state) {
-    peripherals::AudioMixer mixer(peripherals::kOutputRateHz);
+    peripherals::MachineSound sound(peripherals::kOutputRateHz);
     if (fm) {
       const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
                                             {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
-      for (const auto& r : instrument) mixer.opl_write(0, r[0], r[1]);
+      for (const auto& r : instrument) sound.opl_write(0, r[0], r[1]);
     }
     pc::Cycles t = kTick;
     int note = 0;
-    while (mixer.position() < total) {
-      const std::int64_t end = std::min(total, mixer.position() + 1024);
+    while (sound.mixer().position() < total) {
+      const std::int64_t end = std::min(total, sound.mixer().position() + 1024);
       // Events up to the renderers' lookahead past the block.
-      const pc::Cycles horizon =
-          peripherals::CyclesAtSample(end + mixer.lookahead_samples(), peripherals::kOutputRateHz);
+      const pc::Cycles horizon = peripherals::CyclesAtSample(
+          end + sound.mixer().lookahead_samples(), peripherals::kOutputRateHz);
       while (t < horizon) {
         const int i = note % 6;
         if (fm) {
-          mixer.opl_write(t, 0xA0, kFnumLow[i]);
-          mixer.opl_write(t + 45, 0xB0, kKeyBlock[i]);
-          mixer.opl_write(t + 39 * kTick, 0xB0, 0x11);
+          sound.opl_write(t, 0xA0, kFnumLow[i]);
+          sound.opl_write(t + 45, 0xB0, kKeyBlock[i]);
+          sound.opl_write(t + 39 * kTick, 0xB0, 0x11);
         } else {
-          mixer.speaker_changed(t, pc::SpeakerState{kDivisors[i], true, true, true});
-          mixer.speaker_changed(t + 39 * kTick,
+          sound.speaker_changed(t, pc::SpeakerState{kDivisors[i], true, true, true});
+          sound.speaker_changed(t + 39 * kTick,
                                 pc::SpeakerState{kDivisors[i], false, false, false});
         }
         t += 40 * kTick;
         ++note;
       }
-      mixer.render(end, out.data());
+      sound.mixer().render(end, out.data());
       benchmark::DoNotOptimize(out.data());
     }
   }
@@ -90,11 +90,11 @@ void BM_SpeakerOnsetError(benchmark::State& state) {
   int count = 0;
   for (auto _ : state) {
     for (pc::Cycles t = 100000; t < 100000 + 500; ++t) {
-      peripherals::AudioMixer mixer(peripherals::kOutputRateHz);
-      mixer.speaker_changed(t, pc::SpeakerState{65536, false, false, true});
+      peripherals::MachineSound sound(peripherals::kOutputRateHz);
+      sound.speaker_changed(t, pc::SpeakerState{65536, false, false, true});
       std::vector<float> out(
           static_cast<std::size_t>(peripherals::SampleAt(t, peripherals::kOutputRateHz) + 64));
-      mixer.render(static_cast<std::int64_t>(out.size()), out.data());
+      sound.mixer().render(static_cast<std::int64_t>(out.size()), out.data());
       const double expected = static_cast<double>(t) * peripherals::kOutputRateHz /
                               static_cast<double>(pc::kPitInputHz);
       const double error = Rise(out, out.size() - 100, 0.25f) - expected;
@@ -122,14 +122,14 @@ void BM_FmWritePlacementError(benchmark::State& state) {
   int count = 0;
   for (auto _ : state) {
     for (pc::Cycles t = 120000; t < 120000 + 50; ++t) {
-      peripherals::AudioMixer mixer(peripherals::kOutputRateHz);
+      peripherals::MachineSound sound(peripherals::kOutputRateHz);
       peripherals::OplChip chip;
       for (const auto& r : kInstrument) {
-        mixer.opl_write(0, r[0], r[1]);
+        sound.opl_write(0, r[0], r[1]);
         chip.write(r[0], r[1]);
       }
-      mixer.opl_write(t, 0xA0, 0x41);
-      mixer.opl_write(t, 0xB0, 0x32);
+      sound.opl_write(t, 0xA0, 0x41);
+      sound.opl_write(t, 0xB0, 0x32);
       const auto at =
           static_cast<std::size_t>(peripherals::SampleAt(t, peripherals::OplChip::kRateHz));
       std::vector<float> direct(at + 400);
@@ -139,7 +139,7 @@ void BM_FmWritePlacementError(benchmark::State& state) {
       chip.generate(direct.data() + at, direct.size() - at);
       std::vector<float> out(
           static_cast<std::size_t>(peripherals::SampleAt(t, peripherals::kOutputRateHz) + 400));
-      mixer.render(static_cast<std::int64_t>(out.size()), out.data());
+      sound.mixer().render(static_cast<std::int64_t>(out.size()), out.data());
       const double chip_rise = Rise(direct, at, kLevel) - static_cast<double>(at);
       const double heard =
           Rise(out, out.size() - 420, kLevel) * kChipRate / peripherals::kOutputRateHz;

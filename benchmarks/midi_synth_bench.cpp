@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "peripherals/sound/audio_mixer.h"
+#include "peripherals/sound/machine_sound.h"
 #include "peripherals/sound/midi_synth.h"
 #include "peripherals/sound/sample_clock.h"
 #include "song/song_file.h"
@@ -77,25 +77,25 @@ void BM_MidiSynthSampleSong(benchmark::State& state) {
   std::int64_t worst = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    peripherals::AudioMixer mixer(peripherals::kOutputRateHz);
-    mixer.set_midi_synth(std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,
+    peripherals::MachineSound sound(peripherals::kOutputRateHz);
+    sound.set_midi_synth(std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,
                                                                   peripherals::kDefaultSoundfont));
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     std::size_t next = 0;
-    while (mixer.position() < total) {
-      const std::int64_t end = std::min(total, mixer.position() + 1024);
-      const pc::Cycles horizon =
-          peripherals::CyclesAtSample(end + mixer.lookahead_samples(), peripherals::kOutputRateHz);
+    while (sound.mixer().position() < total) {
+      const std::int64_t end = std::min(total, sound.mixer().position() + 1024);
+      const pc::Cycles horizon = peripherals::CyclesAtSample(
+          end + sound.mixer().lookahead_samples(), peripherals::kOutputRateHz);
       while (next < bytes.size() && bytes[next].t < horizon) {
-        mixer.midi_byte(bytes[next].t, bytes[next].byte);
+        sound.midi_byte(bytes[next].t, bytes[next].byte);
         ++next;
       }
-      mixer.render(end, out.data());
+      sound.mixer().render(end, out.data());
       benchmark::DoNotOptimize(out.data());
     }
     wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    worst = std::max(worst, mixer.midi_synth()->worst_delay_samples());
+    worst = std::max(worst, sound.midi_synth()->worst_delay_samples());
   }
   const double audio_seconds = static_cast<double>(total) / peripherals::kOutputRateHz;
   state.counters["x_realtime"] =

@@ -16,7 +16,7 @@
 #include "display/glyph_cache.h"
 #include "display/glyphs.h"
 #include "display/scaled.h"
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "pc/machine.h"
 #include "pc/services/conio.h"
 #include "pc/services/far_heap.h"
@@ -38,7 +38,7 @@ namespace {
 // (speaker gate opened, FM key-on, MIDI Note On) from the tick before it.
 class OnsetProbe final : public pc::SoundEventSink, public pc::MidiSink {
  public:
-  explicit OnsetProbe(host::AudioOutput* out, pc::Cycles tick_phase)
+  explicit OnsetProbe(host::MixedSoundOutput* out, pc::Cycles tick_phase)
       : out_(out), phase_(tick_phase % pc::kFastTickCycles) {}
   void speaker_changed(pc::Cycles t, const pc::SpeakerState& s) override {
     const bool sounding = s.enabled && s.counting;
@@ -65,7 +65,7 @@ class OnsetProbe final : public pc::SoundEventSink, public pc::MidiSink {
                                     static_cast<double>(pc::kPitInputHz));
     ++notes;
   }
-  host::AudioOutput* out_;
+  host::MixedSoundOutput* out_;
   pc::Cycles phase_;
   bool speaker_on_ = false;
 };
@@ -98,7 +98,7 @@ void PlaySampleSong(benchmark::State& state, std::int16_t device) {
   int notes = 0;
   for (auto _ : state) {
     host::WriteFailures failures;
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(wav, failures);
+    std::unique_ptr<host::MixedSoundOutput> out = host::OpenAudioFile(wav, failures);
     const peripherals::MidiSynth* synth = nullptr;
     if (device == kDeviceMpu) {
       auto s = std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/audio/audio_output.h"
 #include "host/audio/live_audio.h"
+#include "host/audio/mixed_sound_output.h"
 #include "host/run.h"
 #include "peripherals/sound/sample_clock.h"
 #include "shell/startup.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr std::size_t kBufferSamples = 256;
 constexpr std::uint32_t kRateHz = peripherals::kOutputRateHz;
 
-class SteadySoundCard final : public host::AudioOutput {
+class SteadySoundCard final : public host::MixedSoundOutput {
  public:
   ~SteadySoundCard() override { stop(); }
 

@@ -43,7 +43,7 @@ int RunEntry(pc::Machine& machine, int argc, char** argv, ProgramEntry entry) {
 
 }  // namespace
 
-int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output) {
+int Run(int argc, char** argv, ProgramEntry entry, MixedSoundOutput* audio_output) {
   const CommandLine command = ReadCommandLine(argc, argv);
   if (command.request != CommandLineRequest::kRun) return AnswerCommandLine(command);
   // From the first moment a request to end takes the Ctrl-Break road, and

@@ -3,7 +3,7 @@
 
 namespace host {
 
-class AudioOutput;
+class MixedSoundOutput;
 
 // The program's entry: DOS's argument vector in, exit code out.
 using ProgramEntry = int (*)(int argc, char** argv);
@@ -12,6 +12,6 @@ using ProgramEntry = int (*)(int argc, char** argv);
 // status: the program's, 2 for a bad setting, or WriteFailures::kExitStatus
 // when a file could not be written in full. A sound output given here takes
 // the place of the one the settings name.
-int Run(int argc, char** argv, ProgramEntry entry, AudioOutput* audio_output = nullptr);
+int Run(int argc, char** argv, ProgramEntry entry, MixedSoundOutput* audio_output = nullptr);
 
 }  // namespace host

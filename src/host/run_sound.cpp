@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "host/audio/alsa_messages.h"
+#include "host/audio/alsa_pcm_messages.h"
 
 namespace host {
 
-RunSound OpenRunSound(const SoundChoice& choice, AudioOutput* given, WriteFailures& failures) {
+RunSound OpenRunSound(const SoundChoice& choice, MixedSoundOutput* given, WriteFailures& failures) {
   RunSound sound;
   if (given != nullptr) {
     sound.audio = given;
@@ -18,7 +18,7 @@ RunSound OpenRunSound(const SoundChoice& choice, AudioOutput* given, WriteFailur
       throw SoundRefused{SoundRefused::Part::kAudio, SettingName(Setting::kAudio), e.what()};
     }
   } else if (choice.audio == AudioKind::kSdl) {
-    SilenceAlsaLibraryMessages();
+    SilenceAlsaPcmMessages();
     sound.owned_audio = OpenSdlAudio();
     const std::string silent = sound.owned_audio->silent_reason();
     if (!silent.empty()) {
@@ -45,7 +45,7 @@ std::vector<std::string> FinishRunSound(const RunSound& sound, pc::Cycles end) {
   if (sound.midi.output) {
     if (const auto problem = sound.midi.output->close(end)) told.push_back(*problem);
   }
-  if (AudioOutput* audio = sound.audio) {
+  if (MixedSoundOutput* audio = sound.audio) {
     audio->finish(end);
     if (audio->late_events() > 0 || audio->dropouts() > 0) {
       told.push_back("sound at " + std::to_string(audio->latency_ms()) +

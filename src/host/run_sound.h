@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "host/midi/midi_destination.h"
 #include "host/settings.h"
 #include "host/write_failures.h"
@@ -23,8 +23,8 @@ struct SoundChoice {
 };
 
 struct RunSound {
-  std::unique_ptr<AudioOutput> owned_audio;
-  AudioOutput* audio = nullptr;  // null: speaker and FM go nowhere
+  std::unique_ptr<MixedSoundOutput> owned_audio;
+  MixedSoundOutput* audio = nullptr;  // null: speaker and FM go nowhere
   MidiDestination midi;
 };
 
@@ -39,7 +39,7 @@ struct SoundRefused {
 
 // A given output takes the place of the one the choice names. Throws
 // SoundRefused.
-RunSound OpenRunSound(const SoundChoice& choice, AudioOutput* given, WriteFailures& failures);
+RunSound OpenRunSound(const SoundChoice& choice, MixedSoundOutput* given, WriteFailures& failures);
 void StartRunSound(const RunSound& sound, pc::Cycles now);
 // No key is left sounding on a port, the MIDI file is finished and the
 // audio rendered up to end. What went wrong or was late, a line each.

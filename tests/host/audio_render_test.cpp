@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "pc/machine.h"
 #include "pc/services/cpu.h"
 #include "pc/services/ports.h"
@@ -73,7 +73,7 @@ std::vector<Played> RenderSong(std::int16_t device, const std::vector<Element>& 
                                std::vector<OplWrite>* fm_writes = nullptr) {
   std::vector<Played> played;
   host::WriteFailures failures;
-  std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path, failures);
+  std::unique_ptr<host::MixedSoundOutput> out = host::OpenAudioFile(path, failures);
   OplWriteLog log(*out);
   pc::MachineHost host;
   host.sound = &log;
@@ -251,7 +251,7 @@ TEST(AudioRender, HighSpeakerToneIsBandLimited) {
   const auto path = TempWav("alias");
   {
     host::WriteFailures failures;
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path, failures);
+    std::unique_ptr<host::MixedSoundOutput> out = host::OpenAudioFile(path, failures);
     pc::MachineHost host;
     host.sound = out.get();
     pc::Machine machine(pc::MachineConfig{}, host);

@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "peripherals/sound/sample_clock.h"
 
 namespace {
 
 TEST(SdlAudio, RendersEventsInRealTimeOnTheDummyDriver) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::unique_ptr<host::AudioOutput> out = host::OpenSdlAudio();
+  std::unique_ptr<host::MixedSoundOutput> out = host::OpenSdlAudio();
   out->set_midi_synth(std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,
                                                                peripherals::kDefaultSoundfont));
   const auto start = std::chrono::steady_clock::now();

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "peripherals/sound/midi_synth.h"
 #include "peripherals/sound/sample_clock.h"
 #include "support/audio_analysis.h"
@@ -68,7 +68,7 @@ TEST(MidiSynthRender, NotesStartWithinABlockOfTheirSampleAtTheirKeysPitch) {
   const auto path = TempWav("midi_synth");
   {
     host::WriteFailures failures;
-    std::unique_ptr<host::AudioOutput> out = host::OpenAudioFile(path, failures);
+    std::unique_ptr<host::MixedSoundOutput> out = host::OpenAudioFile(path, failures);
     out->set_midi_synth(std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,
                                                                  peripherals::kDefaultSoundfont));
     for (const Note& n : song) {

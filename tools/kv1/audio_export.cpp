@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "host/run_sound.h"
 #include "host/write_failures.h"
 #include "player_session.h"
@@ -20,7 +20,7 @@ namespace {
 // after the start.
 class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
  public:
-  explicit FromSongStart(host::AudioOutput& out) : out_(out) {}
+  explicit FromSongStart(host::MixedSoundOutput& out) : out_(out) {}
 
   void begin(pc::Cycles start) {
     start_ = start;
@@ -65,7 +65,7 @@ class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
   };
   pc::Cycles since(pc::Cycles t) const { return t > start_ ? t - start_ : 0; }
 
-  host::AudioOutput& out_;
+  host::MixedSoundOutput& out_;
   bool started_ = false;
   pc::Cycles start_ = 0;
   std::vector<Early> early_;
@@ -117,7 +117,7 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
     }
     throw ConvertError(refused.reason);
   }
-  host::AudioOutput* const audio = sound.audio;
+  host::MixedSoundOutput* const audio = sound.audio;
   FromSongStart sink(*audio);
   ProgressBar bar(stderr, job.output.filename().string());
   SessionOptions options;

@@ -5,9 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "host/audio/recording_file.h"
 #include "peripherals/sound/audio_mixer.h"
+#include "peripherals/sound/machine_sound.h"
 #include "peripherals/sound/sample_clock.h"
 
 namespace host {
@@ -19,35 +20,35 @@ constexpr std::int64_t kBlockSamples = 4096;
 // keeps this far behind, so none of them comes too late.
 constexpr std::int64_t kSettleSamples = peripherals::kOutputRateHz / 4;
 
-class AudioFileOutput final : public AudioOutput {
+class AudioFileOutput final : public MixedSoundOutput {
  public:
   AudioFileOutput(const std::filesystem::path& path, WriteFailures& failures)
-      : mixer_(peripherals::kOutputRateHz), file_(path, peripherals::kOutputRateHz, failures) {}
+      : sound_(peripherals::kOutputRateHz), file_(path, peripherals::kOutputRateHz, failures) {}
   // Without an explicit finish the last note still gets its release.
   ~AudioFileOutput() override { finish(last_event_ + pc::kPitInputHz / 2); }
 
   void speaker_changed(pc::Cycles t, const pc::SpeakerState& state) override {
-    mixer_.speaker_changed(t, state);
+    sound_.speaker_changed(t, state);
     advance(t);
   }
   void opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) override {
-    mixer_.opl_write(t, reg, value);
+    sound_.opl_write(t, reg, value);
     advance(t);
   }
   void midi_byte(pc::Cycles t, std::uint8_t byte) override {
-    mixer_.midi_byte(t, byte);
+    sound_.midi_byte(t, byte);
     advance(t);
   }
   void set_midi_synth(std::unique_ptr<peripherals::MidiSynth> synth) override {
-    mixer_.set_midi_synth(std::move(synth));
+    sound_.set_midi_synth(std::move(synth));
   }
   void start(pc::Cycles now) override { static_cast<void>(now); }
   void keep_up(pc::Cycles now) override {
     // What lies well behind the clock can no longer change: into the file
     // with it, so that a run killed outright loses only the last moments.
     const std::int64_t settled = peripherals::SampleAt(now, peripherals::kOutputRateHz) -
-                                 mixer_.lookahead_samples() - kSettleSamples;
-    if (settled - mixer_.position() >= kBlockSamples) render_to(settled);
+                                 sound_.mixer().lookahead_samples() - kSettleSamples;
+    if (settled - sound_.mixer().position() >= kBlockSamples) render_to(settled);
   }
   void finish(pc::Cycles end) override {
     if (finished_) return;
@@ -56,31 +57,31 @@ class AudioFileOutput final : public AudioOutput {
                        peripherals::SampleAt(last_event_, peripherals::kOutputRateHz)));
     file_.close();
   }
-  std::uint64_t late_events() const override { return mixer_.late_events(); }
+  std::uint64_t late_events() const override { return sound_.mixer().late_events(); }
 
  private:
   void advance(pc::Cycles t) {
     last_event_ = std::max(last_event_, t);
     // Everything before t is known; keep the renderers' lookahead behind it.
     const std::int64_t safe =
-        peripherals::SampleAt(t, peripherals::kOutputRateHz) - mixer_.lookahead_samples();
-    if (safe - mixer_.position() >= kBlockSamples) render_to(safe);
+        peripherals::SampleAt(t, peripherals::kOutputRateHz) - sound_.mixer().lookahead_samples();
+    if (safe - sound_.mixer().position() >= kBlockSamples) render_to(safe);
   }
 
   void render_to(std::int64_t end) {
     // After a failed write the program goes on; its sound goes nowhere.
-    while (!file_.failed() && mixer_.position() < end) {
-      const std::int64_t stop = std::min(end, mixer_.position() + kBlockSamples);
-      const auto n = static_cast<std::size_t>(stop - mixer_.position());
+    while (!file_.failed() && sound_.mixer().position() < end) {
+      const std::int64_t stop = std::min(end, sound_.mixer().position() + kBlockSamples);
+      const auto n = static_cast<std::size_t>(stop - sound_.mixer().position());
       mix_.resize(n);
       pcm_.resize(n);
-      mixer_.render(stop, mix_.data());
+      sound_.mixer().render(stop, mix_.data());
       for (std::size_t i = 0; i < n; ++i) pcm_[i] = peripherals::ToPcm16(mix_[i]);
       file_.write(pcm_.data(), n);
     }
   }
 
-  peripherals::AudioMixer mixer_;
+  peripherals::MachineSound sound_;
   RecordingFile file_;
   pc::Cycles last_event_ = 0;
   bool finished_ = false;
@@ -90,8 +91,8 @@ class AudioFileOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenAudioFile(const std::filesystem::path& path,
-                                           WriteFailures& failures) {
+std::unique_ptr<MixedSoundOutput> OpenAudioFile(const std::filesystem::path& path,
+                                                WriteFailures& failures) {
   return std::make_unique<AudioFileOutput>(path, failures);
 }
 

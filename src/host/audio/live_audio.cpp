@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "peripherals/sound/audio_mixer.h"
 #include "peripherals/sound/sample_clock.h"
 
 namespace host {
@@ -31,28 +32,28 @@ double CyclesToMs(double cycles) { return cycles * 1000.0 / static_cast<double>(
 
 LiveAudio::LiveAudio(std::uint32_t device_rate_hz)
     : device_rate_hz_(device_rate_hz),
-      mixer_(peripherals::kOutputRateHz),
+      sound_(peripherals::kOutputRateHz),
       interpolator_(kCutoffCycles * std::min(1.0, device_rate_hz / kEmulatedRateHz), kHalfTaps,
                     kStopbandDb) {}
 
 void LiveAudio::speaker_changed(pc::Cycles t, const pc::SpeakerState& state) {
   const std::lock_guard lock(mutex_);
-  mixer_.speaker_changed(t, state);
+  sound_.speaker_changed(t, state);
 }
 
 void LiveAudio::opl_write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) {
   const std::lock_guard lock(mutex_);
-  mixer_.opl_write(t, reg, value);
+  sound_.opl_write(t, reg, value);
 }
 
 void LiveAudio::midi_byte(pc::Cycles t, std::uint8_t byte) {
   const std::lock_guard lock(mutex_);
-  mixer_.midi_byte(t, byte);
+  sound_.midi_byte(t, byte);
 }
 
 void LiveAudio::set_midi_synth(std::unique_ptr<peripherals::MidiSynth> synth) {
   const std::lock_guard lock(mutex_);
-  mixer_.set_midi_synth(std::move(synth));
+  sound_.set_midi_synth(std::move(synth));
 }
 
 void LiveAudio::start(pc::Cycles now) {
@@ -73,10 +74,10 @@ double LiveAudio::position_of(pc::Cycles t) const {
 }
 
 void LiveAudio::render_to(std::int64_t end) {
-  if (end <= mixer_.position()) return;
+  if (end <= sound_.mixer().position()) return;
   const std::size_t have = history_.size();
-  history_.resize(have + static_cast<std::size_t>(end - mixer_.position()));
-  mixer_.render(end, history_.data() + have);
+  history_.resize(have + static_cast<std::size_t>(end - sound_.mixer().position()));
+  sound_.mixer().render(end, history_.data() + have);
 }
 
 void LiveAudio::seek(double p) {
@@ -89,16 +90,16 @@ void LiveAudio::seek(double p) {
     read = earliest;
     frac = 0.0;
   }
-  const auto limit = mixer_.position() + static_cast<std::int64_t>(kMaxCatchUpSamples);
+  const auto limit = sound_.mixer().position() + static_cast<std::int64_t>(kMaxCatchUpSamples);
   if (read - kHalfTaps + 1 > limit) {
     read = limit + kHalfTaps - 1;
     frac = 0.0;
   }
   const std::int64_t first = read - kHalfTaps + 1;
-  if (first > mixer_.position()) {
+  if (first > sound_.mixer().position()) {
     // Render what is skipped, so every device keeps its state, and drop it.
-    std::vector<float> skipped(static_cast<std::size_t>(first - mixer_.position()));
-    mixer_.render(first, skipped.data());
+    std::vector<float> skipped(static_cast<std::size_t>(first - sound_.mixer().position()));
+    sound_.mixer().render(first, skipped.data());
     history_.clear();
     history_start_ = first;
   }
@@ -173,7 +174,7 @@ void LiveAudio::fill(std::int16_t* out, std::size_t n, pc::Cycles leaves_at) {
 
 std::uint64_t LiveAudio::late_events() const {
   const std::lock_guard lock(mutex_);
-  return mixer_.late_events();
+  return sound_.mixer().late_events();
 }
 
 std::uint64_t LiveAudio::underruns() const {

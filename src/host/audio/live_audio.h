@@ -15,7 +15,7 @@
 
 #include "pc/clock.h"
 #include "pc/sound_events.h"
-#include "peripherals/sound/audio_mixer.h"
+#include "peripherals/sound/machine_sound.h"
 #include "peripherals/sound/sinc_interpolator.h"
 
 namespace host {
@@ -65,7 +65,7 @@ class LiveAudio {
 
   mutable std::mutex mutex_;
   std::uint32_t device_rate_hz_;
-  peripherals::AudioMixer mixer_;
+  peripherals::MachineSound sound_;
   peripherals::SincInterpolator interpolator_;
   // Mixer samples from history_start_ to the mixer's position.
   std::vector<float> history_;

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "host/audio/audio_output.h"
 #include "host/audio/live_audio.h"
+#include "host/audio/mixed_sound_output.h"
 #include "peripherals/sound/sample_clock.h"
 
 namespace host {
@@ -27,7 +27,7 @@ std::string Failure() {
   return error != nullptr && error[0] != '\0' ? error : "none found";
 }
 
-class SdlAudioOutput final : public AudioOutput {
+class SdlAudioOutput final : public MixedSoundOutput {
  public:
   SdlAudioOutput() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -124,6 +124,6 @@ class SdlAudioOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenSdlAudio() { return std::make_unique<SdlAudioOutput>(); }
+std::unique_ptr<MixedSoundOutput> OpenSdlAudio() { return std::make_unique<SdlAudioOutput>(); }
 
 }  // namespace host

@@ -9,7 +9,7 @@
 
 namespace host {
 
-MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* audio,
+MidiDestination OpenMidiDestination(const MidiSetting& setting, MixedSoundOutput* audio,
                                     WriteFailures& failures) {
   MidiDestination d;
   switch (setting.kind) {

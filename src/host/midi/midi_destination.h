@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "host/audio/audio_output.h"
+#include "host/audio/mixed_sound_output.h"
 #include "host/midi/midi_output.h"
 #include "host/settings.h"
 #include "host/write_failures.h"
@@ -22,7 +22,7 @@ struct MidiDestination {
 // output its soundfont is only checked. Throws std::runtime_error with one
 // line when the destination cannot be used. A MIDI file reports its failed
 // writes to failures.
-MidiDestination OpenMidiDestination(const MidiSetting& setting, AudioOutput* audio,
+MidiDestination OpenMidiDestination(const MidiSetting& setting, MixedSoundOutput* audio,
                                     WriteFailures& failures);
 
 }  // namespace host

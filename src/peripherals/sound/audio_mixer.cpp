@@ -2,43 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace peripherals {
-namespace {
-
-constexpr double kDcCornerHz = 10.0;
-
-}  // namespace
-
-AudioMixer::AudioMixer(std::uint32_t rate_hz)
-    : rate_hz_(rate_hz),
-      speaker_(rate_hz),
-      opl_(rate_hz),
-      dc_pole_(1.0 - 2.0 * std::numbers::pi * kDcCornerHz / rate_hz) {}
 
 int AudioMixer::lookahead_samples() const {
-  return std::max(SpeakerSynth::kLookaheadSamples, opl_.lookahead_samples());
+  int most = 0;
+  for (const SoundSource* source : sources_) most = std::max(most, source->lookahead_samples());
+  return most;
 }
 
-void AudioMixer::set_midi_synth(std::unique_ptr<MidiSynth> synth) {
-  synth_ = std::move(synth);
-  if (synth_) synth_->skip_to(position_);
+std::uint64_t AudioMixer::late_events() const {
+  std::uint64_t late = 0;
+  for (const SoundSource* source : sources_) late += source->late_events();
+  return late;
 }
 
 void AudioMixer::render(std::int64_t end, float* out) {
   if (end <= position_) return;
-  const auto n = static_cast<std::size_t>(end - position_);
-  if (fm_.size() < n) fm_.resize(n);
-  speaker_.render(end, out);
-  opl_.render(end, fm_.data());
-  for (std::size_t i = 0; i < n; ++i) {
-    const double x = out[i];
-    dc_out_ = x - dc_in_ + dc_pole_ * dc_out_;
-    dc_in_ = x;
-    out[i] = static_cast<float>(dc_out_) + fm_[i];
-  }
-  if (synth_) synth_->render(end, out);
+  // Silence as -0.0f: -0.0f + x is x for every x, -0.0f too (0.0f would turn
+  // it into 0.0f), so the first source's samples are mixed exactly as made.
+  std::fill(out, out + (end - position_), -0.0f);
+  for (SoundSource* source : sources_) source->add_to_mix(end, out);
   position_ = end;
 }
 

@@ -1,4 +1,4 @@
-#include "host/audio/alsa_messages.h"
+#include "host/audio/alsa_pcm_messages.h"
 
 #include <alsa/asoundlib.h>
 
@@ -10,6 +10,6 @@ extern "C" void IgnoreAlsaMessage(const char* /*file*/, int /*line*/, const char
 
 }  // namespace
 
-void SilenceAlsaLibraryMessages() { snd_lib_error_set_handler(&IgnoreAlsaMessage); }
+void SilenceAlsaPcmMessages() { snd_lib_error_set_handler(&IgnoreAlsaMessage); }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #pragma once
-// Where the machine's sound goes: a file on the virtual clock, or the sound
-// card in real time.
+// Where the machine's sound goes, mixed into one stream: a file on the
+// virtual clock, or the sound card in real time.
 
 #include <filesystem>
 #include <memory>
@@ -13,8 +13,9 @@
 
 namespace host {
 
-// MIDI bytes reach it too: they play on its synthesizer, or nowhere without one.
-class AudioOutput : public pc::SoundEventSink, public pc::MidiSink {
+// The speaker's and the OPL2's events and the MIDI bytes all come here: the
+// bytes play on its synthesizer, mixed in, or nowhere without one.
+class MixedSoundOutput : public pc::SoundEventSink, public pc::MidiSink {
  public:
   // The synthesizer MIDI bytes play on, mixed with the speaker and FM.
   virtual void set_midi_synth(std::unique_ptr<peripherals::MidiSynth> synth) = 0;
@@ -38,9 +39,9 @@ class AudioOutput : public pc::SoundEventSink, public pc::MidiSink {
 // A WAV file, or FLAC when the name ends in .flac. Throws std::runtime_error
 // naming the file when it cannot be created; a write that fails later is
 // reported to failures.
-std::unique_ptr<AudioOutput> OpenAudioFile(const std::filesystem::path& path,
-                                           WriteFailures& failures);
+std::unique_ptr<MixedSoundOutput> OpenAudioFile(const std::filesystem::path& path,
+                                                WriteFailures& failures);
 // The sound card through SDL; with no audio device it plays nothing.
-std::unique_ptr<AudioOutput> OpenSdlAudio();
+std::unique_ptr<MixedSoundOutput> OpenSdlAudio();
 
 }  // namespace host
