@@ -166,10 +166,6 @@ constexpr WrittenRow kTable[] = {
      .read_by = ReadBy::kScripts},
 };
 
-// The program reads every row it owns, and no other.
-static_assert(std::ranges::all_of(kTable, [](const WrittenRow& row) {
-  return (row.read_by == ReadBy::kProgram) == (row.read != nullptr);
-}));
 static_assert(std::ranges::all_of(kTable, [](const WrittenRow& row) {
   return row.name.starts_with(kPrefix);
 }));

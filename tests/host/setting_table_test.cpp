@@ -64,6 +64,14 @@ TEST(SettingTable, TheReadmeTablesAreTheTablesRowsInOrder) {
   ExpectSameRows(ReadmeTable("| variable | read by | values | default | what it does |"), others);
 }
 
+// Checked here, not at compile time: a function's address is no constant
+// expression under the sanitizers.
+TEST(SettingTable, TheProgramReadsEveryRowItOwnsAndNoOther) {
+  for (const host::SettingRow& row : host::SettingRows()) {
+    EXPECT_EQ(row.read_by == host::ReadBy::kProgram, row.read != nullptr) << row.name;
+  }
+}
+
 TEST(SettingTable, NoVariableIsInTwoRows) {
   std::set<std::string> seen;
   for (const host::SettingRow& row : host::SettingRows()) {
