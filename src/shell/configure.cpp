@@ -8,6 +8,7 @@
 #include "pc/services/conio.h"
 #include "shell/menu_keys.h"
 #include "shell/panel.h"
+#include "shell/startup.h"
 #include "sound/fm.h"
 #include "sound/midiator.h"
 #include "sound/mpu401_output.h"
@@ -63,20 +64,21 @@ void DrawPanel() {
   for (const PanelLine& line : kTexts) TextAt(kTextX, static_cast<float>(line.y), line.text);
 }
 
-// The device on the line under the pointer: started, selected and stored.
+// The device on the line under the pointer: started, selected and stored
+// where start-up reads it, whatever directory OPEN has moved to.
 // Gives the device now in use.
 std::int16_t ChooseLine() {
   const float y = MenuPointerY;
   if (y == kSpeakerLineY) {
-    SounderWrite(kDeviceSpeaker);
+    SounderWriteIn(ProgramDirectoryPath, kDeviceSpeaker);
     OutputDevice = kDeviceSpeaker;
   } else if (y == kFmLineY) {
     FmInit();
-    SounderWrite(kDeviceFm);
+    SounderWriteIn(ProgramDirectoryPath, kDeviceFm);
     OutputDevice = kDeviceFm;
   } else if (y == kMidiatorLineY) {
     if (MidiatorInit() == 1) {
-      SounderWrite(kDeviceMidiator);
+      SounderWriteIn(ProgramDirectoryPath, kDeviceMidiator);
       OutputDevice = kDeviceMidiator;
     } else {
       // The speaker for this run; the stored choice stays as it was.
@@ -87,7 +89,7 @@ std::int16_t ChooseLine() {
     }
   } else if (y == kMpuLineY) {
     MpuInit();
-    SounderWrite(kDeviceMpu);
+    SounderWriteIn(ProgramDirectoryPath, kDeviceMpu);
     OutputDevice = kDeviceMpu;
   }
   return OutputDevice;

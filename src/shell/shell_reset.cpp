@@ -16,6 +16,7 @@ void ResetShell() {
   SavedBackgroundColor = 0;
   SavedDrive = 0;
   std::memset(SavedDirectory, 0, sizeof SavedDirectory);
+  std::memset(ProgramDirectoryPath, 0, sizeof ProgramDirectoryPath);
   MenuSavedRegion = nullptr;
   HelpSavedRegion = nullptr;
   QuitSavedRegion = nullptr;

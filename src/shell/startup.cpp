@@ -26,6 +26,7 @@ std::int16_t SavedTextColor = 0;
 std::int32_t SavedBackgroundColor = 0;
 std::int16_t SavedDrive = 0;
 char SavedDirectory[79] = {};
+char ProgramDirectoryPath[80] = {};
 
 namespace {
 
@@ -39,6 +40,7 @@ bool IsColourChoice(std::int16_t choice) { return choice >= 9 && choice <= 15; }
 
 void MoveToProgramDirectory(const char* program_path) {
   const ProgramDirectory own = FindProgramDirectory(program_path);
+  std::memcpy(ProgramDirectoryPath, own.path, sizeof ProgramDirectoryPath);
   if (pc::DosGetCurrentDirectory(SavedDirectory, sizeof SavedDirectory) == nullptr) {
     SavedDirectory[0] = '\0';
   }

@@ -10,6 +10,9 @@ extern std::int16_t SavedTextColor;
 extern std::int32_t SavedBackgroundColor;
 extern std::int16_t SavedDrive;
 extern char SavedDirectory[79];
+// The program's drive and directory as start-up found them ("C:\DIR", "C:"
+// for a root), where CONFIGURE stores the device.
+extern char ProgramDirectoryPath[80];
 
 // Runs the whole program; the exit code of a normal end.
 int KivoPlayMain(int argc, char** argv);

@@ -9,3 +9,7 @@ void SounderRead();
 // Creates or empties the file and writes the device's digit; nothing, and no
 // message, when it cannot be created.
 void SounderWrite(std::int16_t device);
+// The same, in directory ("C:\DIR", "C:" for a root; empty: the current
+// one), so that the choice lands where start-up reads it whatever directory
+// is current.
+void SounderWriteIn(const char* directory, std::int16_t device);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,30 @@ TEST_F(ConfigureTest, ADirectoryThatCannotBeWrittenGivesNoMessageAndTheDeviceSti
   const Heard h = HeardAfter(trace(), 0);
   EXPECT_TRUE(h.mpu);
   EXPECT_FALSE(h.fm);
+}
+
+TEST_F(ConfigureTest, TheChoiceMadeInASongFolderIsStoredBesideTheProgramAndUsedByTheNextStart) {
+  install("1", {{"THREE.KV1", ThreeNoteSong()}});
+  testing_support::TempDir music;
+  kv1::WriteBytes(music.path() / "THREE.KV1", kv1::SongFileBytes(ThreeNoteSong()));
+  const std::map<std::string, std::string> drive_d = {{"KIVOPLAY_DRIVE_D", music.path().string()}};
+  // OPEN moves into D:\ and the song there; CONFIGURE then picks FM.
+  const auto chosen = run(std::string(kPastStartPauses) +
+                              "key alt-f enter\nwait 1\nkey tab\ntype D:\\\nkey enter\nwait 1\n"
+                              "key enter\nwait 1\n" +
+                              kConfigure + "key down enter\nkey esc y\n",
+                          drive_d);
+  EXPECT_EQ(chosen.exit_code, 0);
+  EXPECT_EQ(sounder(), "2");
+  EXPECT_FALSE(std::filesystem::exists(music.path() / "sounder.txt"));
+  EXPECT_FALSE(std::filesystem::exists(music.path() / "SOUNDER.TXT"));
+
+  const auto next =
+      run(std::string(kPastStartPauses) + kOpenFirstSong + kPlay + "wait 600\nkey esc y\n");
+  EXPECT_EQ(next.exit_code, 0);
+  const Heard h = HeardAfter(trace(), 0);
+  EXPECT_TRUE(h.fm);
+  EXPECT_FALSE(h.speaker);
 }
 
 }  // namespace
