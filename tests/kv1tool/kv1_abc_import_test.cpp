@@ -263,4 +263,98 @@ TEST_F(Kv1AbcImportTest, WhatCannotBePlacedIsRefusedWithItsLineAndColumn) {
   EXPECT_NE(refusal("X:1\nT:No key\n\nC D\n").find("K: field"), std::string::npos);
 }
 
+TEST_F(Kv1AbcImportTest, ANumberPastWhatKv1TakesIsRefusedAsWritten) {
+  struct Case {
+    std::string tune;
+    std::string place;  // line:column
+    std::string why;    // part of the reason, the number as written among it
+  };
+  const std::string key = "K:C\nC D E F\n";
+  const Case cases[] = {
+      {"X:1\nM:1000000000/1\n" + key, "2:3", "a meter of 1000000000/1 is more than kv1 takes"},
+      {"X:1\nM:4/99999999999999999999\n" + key, "2:3", "a meter of 4/99999999999999999999"},
+      {"X:1\nM:65/4\n" + key, "2:3", "a meter of 65/4 is more than kv1 takes (at most 64 beats"},
+      {"X:1\nM:40+40/8\n" + key, "2:3", "a meter of 40+40/8 is more"},
+      {"X:1\nM:4/128\n" + key, "2:3", "a meter of 4/128 is more"},
+      {"X:1\nM:-3/4\n" + key, "2:3", "a meter such as 4/4, 6/8, C or C| is wanted, not -3/4"},
+      {"X:1\nM:3/4x\n" + key, "2:3", "not 3/4x"},
+      {"X:1\nL:1/99999999999999999999\n" + key, "2:3",
+       "a unit length of 1/99999999999999999999 is more than kv1 takes"},
+      {"X:1\nL:1/512\n" + key, "2:3", "a unit length of 1/512 is more"},
+      {"X:1\nL:2/1\n" + key, "2:3", "a unit length of 2/1 is more"},
+      {"X:1\nL:1/0\n" + key, "2:3", "a unit length such as 1/8 is wanted, not 1/0"},
+      {"X:1\nQ:1/4=1e308\n" + key, "2:3", "a tempo of 1/4=1e308 is out of the player's range"},
+      {"X:1\nQ:1/4=1e400\n" + key, "2:3", "a tempo of 1/4=1e400 is out"},
+      {"X:1\nQ:1/4=1e-400\n" + key, "2:3", "a tempo of 1/4=1e-400 is out"},
+      {"X:1\nQ:1/4=99999999999999999999\n" + key, "2:3", "a tempo of 1/4=99999999999999999999"},
+      {"X:1\nQ:1/4=1001\n" + key, "2:3", "a tempo of 1001 quarter notes a minute"},
+      {"X:1\nQ:1/4=inf\n" + key, "2:3", "a tempo such as 1/4=120 is wanted, not 1/4=inf"},
+      {"X:1\nQ:1/4=nan\n" + key, "2:3", "not 1/4=nan"},
+      {"X:1\nQ:1/4=0x78\n" + key, "2:3", "not 1/4=0x78"},
+      {"X:1\nQ:1/4=-120\n" + key, "2:3", "not 1/4=-120"},
+      {"X:1\nQ:4294967297/4=120\n" + key, "2:3", "a tempo's beat of 4294967297/4 is more"},
+      {"X:1\nQ:1/0=120\n" + key, "2:3", "one beat such as 1/4=120 is wanted, not 1/0=120"},
+      {"X:1\nK:C\nC D1001\n", "3:4", "a length too long for any note: 1001 (at most 1000"},
+      {"X:1\nK:C\nC4294967296\n", "3:2", "a length too long for any note: 4294967296"},
+      {"X:1\nK:C\nz99999999999999999999\n", "3:2", "too long for any note: 99999999999999999999"},
+      {"X:1\nK:C\nC/2048\n", "3:2", "a length too short for any note: /2048 (a unit divided by"},
+      {"X:1\nK:C\nC3/0\n", "3:2", "a length too short for any note: 3/0"},
+      {"X:1\nK:C\nC///////////\n", "3:2", "too short for any note: ///////////"},
+      {"X:1\nK:C\nC/32/64\n", "3:2", "too short for any note: /32/64"},
+      {"X:1\nK:C\nC0\n", "3:2", "a length of 0"},
+      {"X:1\nK:C\n(32 C D\n", "3:1", "only triplets (3 can be placed, not (32"},
+      {"X:1\nK:C\n(4294967299 C D\n", "3:1", "not (4294967299"},
+      {"X:1\nK:C\n(3:2:3 C D E\n", "3:1", "not (3:2:3"},
+      {"X:1\nK:C\nC [2 D\n", "3:3", "repeats"},
+      {"X:1\nK:C\nC" + std::string(40, '\'') + "\n", "3:1", "range"},
+      {"X:1\nK:C\nC" + std::string(40, ',') + "\n", "3:1", "range"},
+      {"X:1\nK:C\nC>>>D\n", "3:2", "more than two marks"},
+  };
+  for (const Case& c : cases) {
+    const std::string why = refusal(c.tune);
+    EXPECT_EQ(why.substr(0, why.find(": ")), c.place) << c.tune << why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.tune << why;
+  }
+  // A number of a whole line is cut short in the message.
+  const std::string why = refusal("X:1\nK:C\nC" + std::string(100000, '9') + "\n");
+  EXPECT_LT(why.size(), 200u) << why;
+}
+
+TEST_F(Kv1AbcImportTest, TheLargestNumbersKv1TakesStillConvert) {
+  struct Case {
+    std::string tune;
+    int tempo;
+    std::size_t notes;
+    int first_ticks;  // 0: not looked at
+  };
+  const Case cases[] = {
+      // 64000 beats of 1/256 are 1000 quarter notes a minute.
+      {"X:1\nL:1/4\nQ:1/256=64000\nK:C\nC D E F\n", 1000, 4, 0},
+      {"X:1\nL:1/4\nQ:1/4=1000.4\nK:C\nC D E F\n", 1000, 4, 0},
+      {"X:1\nL:1/4\nQ:1/4=19.5\nK:C\nC D E F\n", 20, 4, 0},
+      {"X:1\nM:64/64\nL:1/256\nK:C\nC64 C1000/125 C512/16\n", 120, 3, 145},
+      {"X:1\nM:32+32/64\nL:256/256\nQ:1/1=5\nK:C\nC C/32 |\n", 20, 2, 0},
+      {"X:1\nL:1/1\nK:C\nC1000/1000 C32/1024 C512/1024\n", 120, 3, 0},
+      {"X:1\nL:1/32\nK:C\nC1000 |\n", 120, 32, 0},  // 31 whole notes and a quarter, tied
+      // Leading zeros; Q: without a beat takes the unit's.
+      {"X:0000000000000000000000001\nM:0004/0004\nL:001/0004\nQ:1.2e2\nK:C\nC0001 D\n", 120, 2,
+       145},
+      {"X:1\nM:2+3/8\nK:C\nC4 D\n", 120, 2, 145},  // below 3/4: a unit of 1/16
+  };
+  for (const Case& c : cases) {
+    std::ofstream(out() / "edge.abc") << c.tune;
+    const auto run =
+        RunKv1({"convert", (out() / "edge.abc").string(), (out() / "EDGE.KV1").string()}, out());
+    ASSERT_EQ(run.exit_code, 0) << c.tune << run.err;
+    const auto song = ReadSongFile(out() / "EDGE.KV1");
+    EXPECT_EQ(song.head.tempo, c.tempo) << c.tune;
+    const auto notes = NotesOf(song);
+    EXPECT_EQ(notes.size(), c.notes) << c.tune;
+    if (c.first_ticks != 0 && !notes.empty()) {
+      EXPECT_EQ(notes[0].ticks, c.first_ticks) << c.tune;
+    }
+    std::filesystem::remove(out() / "EDGE.KV1");
+  }
+}
+
 }  // namespace

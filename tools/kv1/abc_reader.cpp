@@ -1,11 +1,12 @@
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
+#include "abc_number.h"
 #include "abc_tune.h"
 
 namespace kv1tool {
@@ -15,6 +16,19 @@ constexpr int kWholeUnits = 4 * kv1::kQuarterUnits;
 constexpr int kLetterSteps[] = {5, 6, 0, 1, 2, 3, 4};  // A to G as steps from C
 constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};    // C to B
 constexpr int kMiddleCOctave = 4;
+// Octave marks past these leave the player's range whatever the letter.
+constexpr int kLowestOctave = 0;
+constexpr int kHighestOctave = 7;
+// A meter only picks the unit length: at most 64 beats, of 1/1 to 1/64.
+constexpr long long kMostBeats = 64;
+constexpr long long kShortestBeat = 64;  // 1/64
+// A unit length or a tempo's beat from a whole note down to 1/256.
+constexpr long long kShortestNoteValue = 256;
+// A note's length: at most 1000 units, a unit divided by at most 1024.
+constexpr long long kMostLengthFactor = 1000;
+constexpr long long kMostLengthDivisor = 1024;
+// Below this a tempo out of range is named in quarter notes; above, as written.
+constexpr double kMostTempoToName = 1e9;
 
 struct Fraction {
   long long num = 1;
@@ -32,6 +46,20 @@ std::string Trim(const std::string& s) {
   const auto b = s.find_last_not_of(" \t\r");
   return s.substr(a, b - a + 1);
 }
+
+struct WrittenFraction {
+  std::string num;
+  std::string den;
+};
+
+// The two sides of a fraction such as 3/8, each trimmed; none without a slash.
+std::optional<WrittenFraction> FractionOf(const std::string& v) {
+  const auto slash = v.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return WrittenFraction{Trim(v.substr(0, slash)), Trim(v.substr(slash + 1))};
+}
+
+int ColumnOf(std::size_t index) { return static_cast<int>(index) + 1; }
 
 // The fifths of a tonic: sharps of its major key.
 int FifthsOfTonic(char letter, char accidental) {
@@ -164,21 +192,49 @@ class Reader {
     if (v == "C" || v == "C|" || v == "none" || v.empty()) {
       meter_below_three_quarters_ = false;
     } else {
-      const auto slash = v.find('/');
-      const int num = std::atoi(v.substr(0, slash).c_str());
-      const int den = slash == std::string::npos ? 0 : std::atoi(v.substr(slash + 1).c_str());
-      if (num <= 0 || den <= 0) refuse(3, "a meter such as 4/4, 6/8, C or C| is wanted");
-      meter_below_three_quarters_ = 4 * num < 3 * den;
+      const std::string wanted = "a meter such as 4/4, 6/8, C or C| is wanted, not " + Quoted(v);
+      const std::string too_much = "a meter of " + Quoted(v) + " is more than kv1 takes (at most " +
+                                   std::to_string(kMostBeats) + " beats, of 1/1 to 1/" +
+                                   std::to_string(kShortestBeat) + ")";
+      const auto f = FractionOf(v);
+      if (!f || !IsDigits(f->den)) refuse(3, wanted);
+      // A sum such as 2+3/8 counts its beats together.
+      long long beats = 0;
+      std::istringstream parts(f->num);
+      for (std::string part; std::getline(parts, part, '+');) {
+        part = Trim(part);
+        if (!IsDigits(part)) refuse(3, wanted);
+        const auto n = WholeUpTo(part, kMostBeats);
+        if (!n || beats + *n > kMostBeats) refuse(3, too_much);
+        beats += *n;
+      }
+      if (f->num.empty() || f->num.back() == '+') refuse(3, wanted);
+      const auto den = WholeUpTo(f->den, kShortestBeat);
+      if (!den) refuse(3, too_much);
+      if (beats == 0 || *den == 0) refuse(3, wanted);
+      meter_below_three_quarters_ = 4 * beats < 3 * *den;
     }
+  }
+
+  // A unit length or a beat such as 1/8; none when not written as one.
+  std::optional<Fraction> note_value(const std::string& v, const std::string& what) const {
+    const auto f = FractionOf(v);
+    if (!f || !IsDigits(f->num) || !IsDigits(f->den)) return std::nullopt;
+    const auto num = WholeUpTo(f->num, kShortestNoteValue);
+    const auto den = WholeUpTo(f->den, kShortestNoteValue);
+    if (num && den && (*num == 0 || *den == 0)) return std::nullopt;
+    if (!num || !den || *num > *den) {
+      refuse(3, what + " of " + Quoted(v) + " is more than kv1 takes (1/1 at the longest, 1/" +
+                    std::to_string(kShortestNoteValue) + " at the shortest)");
+    }
+    return Reduced(*num, *den);
   }
 
   void unit(const std::string& value) {
     const std::string v = Trim(value);
-    const auto slash = v.find('/');
-    const int num = std::atoi(v.substr(0, slash).c_str());
-    const int den = slash == std::string::npos ? 0 : std::atoi(v.substr(slash + 1).c_str());
-    if (num <= 0 || den <= 0) refuse(3, "a unit length such as 1/8 is wanted");
-    unit_ = Reduced(num, den);
+    const auto f = note_value(v, "a unit length");
+    if (!f) refuse(3, "a unit length such as 1/8 is wanted, not " + Quoted(v));
+    unit_ = *f;
     unit_given_ = true;
   }
 
@@ -199,21 +255,25 @@ class Reader {
     if (eq != std::string::npos) {
       const std::string b = Trim(v.substr(0, eq));
       bpm = Trim(v.substr(eq + 1));
-      const auto slash = b.find('/');
-      const int num = std::atoi(b.substr(0, slash).c_str());
-      const int den = slash == std::string::npos ? 0 : std::atoi(b.substr(slash + 1).c_str());
-      if (num <= 0 || den <= 0 || b.find(' ') != std::string::npos) {
-        refuse(3, "a tempo of one beat such as 1/4=120 is wanted");
-      }
-      beat = Reduced(num, den);
+      const std::string wanted = "a tempo of one beat such as 1/4=120 is wanted, not " + Quoted(v);
+      if (b.find(' ') != std::string::npos) refuse(3, wanted);
+      const auto f = note_value(b, "a tempo's beat");
+      if (!f) refuse(3, wanted);
+      beat = *f;
     }
-    char* end = nullptr;
-    const double per_minute = std::strtod(bpm.c_str(), &end);
-    if (end == bpm.c_str() || *end != '\0' || per_minute <= 0) {
-      refuse(3, "a tempo such as 1/4=120 is wanted");
+    const std::optional<double> per_minute = DecimalOf(bpm);
+    if (!IsDecimal(bpm) || (per_minute && *per_minute <= 0)) {
+      refuse(3, "a tempo such as 1/4=120 is wanted, not " + Quoted(v));
     }
-    const long quarters = std::lround(per_minute * 4.0 * static_cast<double>(beat.num) /
-                                      static_cast<double>(beat.den));
+    const double exact = per_minute ? *per_minute * 4.0 * static_cast<double>(beat.num) /
+                                          static_cast<double>(beat.den)
+                                    : HUGE_VAL;
+    // Rounded only when in range of a long, never from infinity.
+    if (!(exact < kMostTempoToName)) {
+      refuse(3, "a tempo of " + Quoted(v) +
+                    " is out of the player's range (20 to 1000 quarter notes a minute)");
+    }
+    const long quarters = std::lround(exact);
     if (quarters < 20 || quarters > 1000) {
       refuse(3, "a tempo of " + std::to_string(quarters) +
                     " quarter notes a minute: the player times 20 to 1000");
@@ -276,28 +336,31 @@ class Reader {
 
   // A length after a note or rest, as a fraction of the unit.
   Fraction length_at(const std::string& s, std::size_t& i) {
-    long long num = 0;
-    bool digits = false;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-      num = num * 10 + (s[i++] - '0');
-      digits = true;
-      if (num > 1000) refuse(static_cast<int>(i), "a length too long for any note");
+    const std::size_t start = i;
+    auto written = [&] { return Quoted(std::string_view(s).substr(start, i - start)); };
+    const std::string_view times = DigitsAt(s, i);
+    long long num = 1;
+    if (!times.empty()) {
+      const auto n = WholeUpTo(times, kMostLengthFactor);
+      if (!n) {
+        refuse(ColumnOf(start), "a length too long for any note: " + written() + " (at most " +
+                                    std::to_string(kMostLengthFactor) + " units)");
+      }
+      num = *n;
     }
-    if (!digits) num = 1;
     long long den = 1;
     while (i < s.size() && s[i] == '/') {
       ++i;
-      long long d = 0;
-      bool d_digits = false;
-      while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        d = d * 10 + (s[i++] - '0');
-        d_digits = true;
-        if (d > 1000) refuse(static_cast<int>(i), "a length too short for any note");
+      const std::string_view by = DigitsAt(s, i);
+      const auto d = by.empty() ? std::optional<long long>(2) : WholeUpTo(by, kMostLengthDivisor);
+      if (!d || *d == 0 || den * *d > kMostLengthDivisor) {
+        refuse(ColumnOf(start), "a length too short for any note: " + written() +
+                                    " (a unit divided by at most " +
+                                    std::to_string(kMostLengthDivisor) + ")");
       }
-      den *= d_digits ? d : 2;
-      if (den == 0 || den > 1024) refuse(static_cast<int>(i), "a length too short for any note");
+      den *= *d;
     }
-    if (num == 0) refuse(static_cast<int>(i), "a length of 0");
+    if (num == 0) refuse(ColumnOf(start), "a length of 0");
     return Reduced(num, den);
   }
 
@@ -350,6 +413,9 @@ class Reader {
         refuse(column, "decorations cannot be placed");
       }
       if (c == '{') refuse(column, "grace notes cannot be placed");
+      if (c == '[' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+        refuse(column, "repeats cannot be placed: the player plays straight through");
+      }
       if (c == '[') {
         refuse(column, i + 2 < s.size() && s[i + 2] == ':'
                            ? "fields inside the music cannot be placed"
@@ -357,16 +423,22 @@ class Reader {
       }
       if (c == ')') refuse(column, "slurs cannot be placed");
       if (c == '(') {
-        if (i + 1 < s.size() && s[i + 1] == '3' && (i + 2 >= s.size() || s[i + 2] != ':')) {
+        std::size_t j = i + 1;
+        const std::string_view count = DigitsAt(s, j);
+        if (count == "3" && (j >= s.size() || s[j] != ':')) {
           if (triplet_left_ > 0) refuse(column, "a triplet inside a triplet");
           if (tie_open_) refuse(column, "a tie into a triplet cannot be placed");
           triplet_left_ = 3;
           triplet_at_ = {line_, column};
-          i += 2;
+          i = j;
           continue;
         }
-        if (i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
-          refuse(column, "only triplets (3 can be placed");
+        if (!count.empty()) {
+          while (j < s.size() && (s[j] == ':' || std::isdigit(static_cast<unsigned char>(s[j])))) {
+            ++j;
+          }
+          refuse(column, "only triplets (3 can be placed, not " +
+                             Quoted(std::string_view(s).substr(i, j - i)));
         }
         refuse(column, "slurs cannot be placed");
       }
@@ -457,7 +529,13 @@ class Reader {
     const char letter = s[i++];
     const bool lower = std::islower(static_cast<unsigned char>(letter)) != 0;
     int octave = kMiddleCOctave + (lower ? 1 : 0);
-    while (i < s.size() && (s[i] == '\'' || s[i] == ',')) octave += s[i++] == '\'' ? 1 : -1;
+    while (i < s.size() && (s[i] == '\'' || s[i] == ',')) {
+      octave += s[i++] == '\'' ? 1 : -1;
+      // Refused before a long run of marks could count past an int.
+      if (octave < kLowestOctave || octave > kHighestOctave) {
+        refuse(column, "a note outside the player's range (MIDI keys 32 to 89, G#1 to F6)");
+      }
+    }
     const int letter_step = kLetterSteps[std::toupper(static_cast<unsigned char>(letter)) - 'A'];
     const int step = 7 * octave + letter_step;
     int alter = 0;
