@@ -1,5 +1,6 @@
 #include "host/setting_readers.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -135,9 +136,24 @@ std::optional<PrinterSetting> ParsePrinter(std::string_view v) {
   return std::nullopt;
 }
 
+// Why no file could ever be opened by that name, or empty: the kernel
+// refuses it whatever the disk holds.
+std::string NameLengthProblem(const std::filesystem::path& path) {
+  if (path.native().size() >= PATH_MAX) {
+    return "the path is longer than " + std::to_string(PATH_MAX - 1) + " bytes";
+  }
+  for (const auto& part : path) {
+    if (part.native().size() > NAME_MAX) {
+      return "a name in the path is longer than " + std::to_string(NAME_MAX) + " bytes";
+    }
+  }
+  return {};
+}
+
 // Why the output can not be written there, or empty. A device (a printer
 // on /dev/lp0) is taken as it is: being offline is not bad input.
 std::string OutputPathProblem(const std::filesystem::path& path) {
+  if (std::string problem = NameLengthProblem(path); !problem.empty()) return problem;
   std::error_code ec;
   const auto st = std::filesystem::status(path, ec);
   if (std::filesystem::is_character_file(st)) return {};

@@ -3,13 +3,25 @@
 namespace host {
 
 void WriteFailures::report(std::string_view what, const std::filesystem::path& file,
-                           std::string_view reason) {
+                           std::string_view reason, std::string_view what_remains) {
   const std::lock_guard lock(mutex_);
-  if (!failed_.insert(file).second) return;
-  std::fprintf(report_to_,
-               "kivoplay: writing %.*s %s failed: %.*s; it is kept as written up to there\n",
-               static_cast<int>(what.size()), what.data(), file.c_str(),
-               static_cast<int>(reason.size()), reason.data());
+  if (!failed_.insert(file.string()).second) return;
+  write_line(what, file.native(), reason, what_remains);
+}
+
+void WriteFailures::report_each(std::string_view what, std::string_view where,
+                                std::string_view reason, std::string_view what_remains) {
+  const std::lock_guard lock(mutex_);
+  failed_.insert(std::string(where));
+  write_line(what, where, reason, what_remains);
+}
+
+void WriteFailures::write_line(std::string_view what, std::string_view where,
+                               std::string_view reason, std::string_view what_remains) {
+  std::fprintf(report_to_, "kivoplay: writing %.*s %.*s failed: %.*s; %.*s\n",
+               static_cast<int>(what.size()), what.data(), static_cast<int>(where.size()),
+               where.data(), static_cast<int>(reason.size()), reason.data(),
+               static_cast<int>(what_remains.size()), what_remains.data());
   std::fflush(report_to_);
 }
 

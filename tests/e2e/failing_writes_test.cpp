@@ -7,7 +7,12 @@
 #include <smf.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 #include "support/recording_check.h"
@@ -127,6 +132,97 @@ TEST(FailingWrites, PrinterOutputAndTheMidiFileAreNamedOnceAndTheRunEndsNonZero)
       smf_t* smf = smf_load(failing.back().c_str());
       EXPECT_NE(smf, nullptr);
       if (smf != nullptr) smf_delete(smf);
+    }
+  }
+}
+
+// Two DM PRINTs to a printer that fails: each lost printout gets exactly
+// one line saying what became of it, and none claims what did not happen.
+TEST(FailingWrites, EachLostPrintoutIsToldOnceAndTruly) {
+  struct Case {
+    const char* name;
+    const char* lpt1;           // the KIVOPLAY_LPT1 value; FILE stands for the printout path
+    std::uint64_t limit_bytes;  // ulimit -f of the run, 0 none
+    const char* earlier;        // what the printout file holds before the run; null: none
+    // What each line of standard error holds, in turn; * is any text.
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a full device",
+       "escp:/dev/full",
+       0,
+       nullptr,
+       {"writing the printer output /dev/full failed: No space left on device; the rest of this "
+        "printout is lost",
+        "writing the printer output /dev/full failed: No space left on device; the rest of this "
+        "printout is lost"}},
+      {"a file at its size limit",
+       "escp:FILE",
+       200,
+       "paper of an earlier run",
+       {"FILE failed: File too large; the rest of this printout is lost",
+        "LPT1: FILE is not ready (status 0x08: writing it failed earlier in this run); nothing "
+        "is printed"}},
+      {"a new PDF",
+       "pdf:FILE",
+       200,
+       nullptr,
+       {"writing the printed sheets FILE failed: *; nothing was written"}},
+      {"a PDF of an earlier run",
+       "pdf:FILE",
+       200,
+       "an earlier document",
+       {"writing the printed sheets FILE failed: *; the file keeps the last complete document"}},
+  };
+  const auto with_file = [](std::string text, const std::string& file) {
+    for (auto at = text.find("FILE"); at != std::string::npos; at = text.find("FILE", at)) {
+      text.replace(at, 4, file);
+    }
+    return text;
+  };
+  const std::string print_twice =
+      "key space\nwait 2\nkey space\nwait 1\nkey alt-f enter enter\nwait 1\n"
+      "key alt-f down down down down down enter\nwait 2500\n"
+      "key alt-f down down down down down enter\nwait 2500\nkey esc y\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "printout";
+    if (c.earlier != nullptr) std::ofstream(file) << c.earlier;
+    ProgramOptions options;
+    options.binary = testing_support::InstallProgramWithSongs(dir.path() / "prog", "1");
+    options.working_directory = dir.path() / "prog";
+    options.script = print_twice;
+    options.file_size_limit_bytes = c.limit_bytes;
+    options.env["KIVOPLAY_LPT1"] = with_file(c.lpt1, file.string());
+    const ProgramRun run = RunProgram(options);
+
+    EXPECT_EQ(run.exit_code, kWriteFailedStatus) << run.err;
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.lines.size()) << run.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string expected = with_file(c.lines[i], file.string());
+      std::size_t at = 0;
+      for (std::size_t from = 0; at != std::string::npos && from <= expected.size();) {
+        const std::size_t star = std::min(expected.find('*', from), expected.size());
+        at = lines[i].find(expected.substr(from, star - from), at);
+        from = star + 1;
+      }
+      EXPECT_NE(at, std::string::npos) << lines[i] << "\nis not\n" << expected;
+    }
+    if (std::string(c.lpt1).starts_with("pdf:")) {
+      // The document is written whole or not at all.
+      if (c.earlier == nullptr) {
+        EXPECT_FALSE(std::filesystem::exists(file));
+      } else {
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.earlier);
+      }
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+                c.earlier == nullptr ? 1 : 2)
+          << "a temporary was left";
     }
   }
 }

@@ -4,11 +4,13 @@
 // hold up start-up.
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "support/program_run.h"
 #include "support/trace_capture.h"
@@ -33,7 +35,12 @@ TEST(StartChecks, SettingsThatCannotBeHonouredAreRefusedWithOneLine) {
   const auto out_of_range = dir.path() / "range.txt";
   std::ofstream(out_of_range) << "key space\n# a long wait\nwait 99999999999999999999\n";
   const auto nowhere = dir.path() / "no-such-dir";
-  const std::pair<std::map<std::string, std::string>, std::string> cases[] = {
+  // Names no file can have, in a directory that can be written.
+  const std::string long_name = (dir.path() / std::string(NAME_MAX + 1, 'n')).string();
+  std::string long_path = dir.path().string();
+  while (long_path.size() < PATH_MAX) long_path += "/.";
+  long_path += "/out";
+  std::vector<std::pair<std::map<std::string, std::string>, std::string>> cases = {
       {{{"KIVOPLAY_KEYS", dir.path().string()}},
        "KIVOPLAY_KEYS='" + dir.path().string() + "' is not valid"},
       {{{"KIVOPLAY_KEYS", fifo.string()}}, "KIVOPLAY_KEYS='" + fifo.string() + "' is not valid"},
@@ -43,6 +50,14 @@ TEST(StartChecks, SettingsThatCannotBeHonouredAreRefusedWithOneLine) {
       {{{"KIVOPLAY_AUDIO", "wav:" + (nowhere / "take.flac").string()}}, "KIVOPLAY_AUDIO: "},
       {{{"KIVOPLAY_TRACE", (nowhere / "trace.txt").string()}}, "KIVOPLAY_TRACE: "},
   };
+  for (const char* kind : {"escp:", "pdf:"}) {
+    cases.push_back({{{"KIVOPLAY_LPT1", kind + long_name}},
+                     std::string("KIVOPLAY_LPT1='") + kind + long_name +
+                         "' is not valid: a name in the path is longer than 255 bytes."});
+    cases.push_back({{{"KIVOPLAY_LPT1", kind + long_path}},
+                     std::string("KIVOPLAY_LPT1='") + kind + long_path +
+                         "' is not valid: the path is longer than 4095 bytes."});
+  }
   for (const auto& [env, message] : cases) {
     ProgramOptions options;
     options.env = env;

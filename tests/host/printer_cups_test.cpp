@@ -58,13 +58,14 @@ bool IsPdf(const std::filesystem::path& path) {
 }
 
 TEST(CupsPrinter, EachPrintJobArrivesAsOnePdfDocument) {
+  host::WriteFailures failures;
   CupsScheduler cups;
   if (!cups.running()) GTEST_SKIP() << "no CUPS scheduler of our own: " << cups.why_not();
   ASSERT_TRUE(cups.add_queue("score")) << cups.why_not();
 
   const ScreenPixels page = StaffLines();
   {
-    auto printer = host::OpenCupsPrinter("score", {});
+    auto printer = host::OpenCupsPrinter("score", {}, failures);
     EXPECT_EQ(printer->status(0), 0x90);
     // Three pages: a sheet with pages 1 and 2, then one with page 3.
     PrintJob(*printer, testing_support::ScoreStream({page, page, page}), kSecond);
@@ -80,7 +81,7 @@ TEST(CupsPrinter, EachPrintJobArrivesAsOnePdfDocument) {
   // The default queue, and a job ended by the end of the run.
   ASSERT_TRUE(cups.admin("lpadmin -d score")) << cups.why_not();
   {
-    auto printer = host::OpenCupsPrinter("", {});
+    auto printer = host::OpenCupsPrinter("", {}, failures);
     EXPECT_EQ(printer->status(0), 0x90);
     std::vector<std::uint8_t> job = testing_support::ScoreSetUp();
     testing_support::AppendScorePage(job, page, 1);
@@ -93,6 +94,7 @@ TEST(CupsPrinter, EachPrintJobArrivesAsOnePdfDocument) {
 }
 
 TEST(CupsPrinter, AQueueThatIsMissingOrRefusesJobsIsNotReadyWithOneWarning) {
+  host::WriteFailures failures;
   CupsScheduler cups;
   if (!cups.running()) GTEST_SKIP() << "no CUPS scheduler of our own: " << cups.why_not();
   ASSERT_TRUE(cups.add_queue("score")) << cups.why_not();
@@ -104,7 +106,7 @@ TEST(CupsPrinter, AQueueThatIsMissingOrRefusesJobsIsNotReadyWithOneWarning) {
   };
   for (const Case& c :
        {Case{"absent", "'absent'"}, Case{"", "default"}, Case{"score", "does not accept jobs"}}) {
-    auto printer = host::OpenCupsPrinter(c.queue, {});
+    auto printer = host::OpenCupsPrinter(c.queue, {}, failures);
     testing::internal::CaptureStderr();
     // DM PRINT asks twice before it gives up, and may be chosen again.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -122,7 +124,7 @@ TEST(CupsPrinter, AQueueThatIsMissingOrRefusesJobsIsNotReadyWithOneWarning) {
   }
 
   // Accepting again, the queue is ready at the next DM PRINT.
-  auto printer = host::OpenCupsPrinter("score", {});
+  auto printer = host::OpenCupsPrinter("score", {}, failures);
   testing::internal::CaptureStderr();
   EXPECT_NE(printer->status(0), 0x90);
   ASSERT_TRUE(cups.admin("cupsaccept score")) << cups.why_not();
@@ -133,10 +135,11 @@ TEST(CupsPrinter, AQueueThatIsMissingOrRefusesJobsIsNotReadyWithOneWarning) {
 }
 
 TEST(CupsPrinter, AJobTheQueueRefusesIsKeptAndSentBeforeTheNextOne) {
+  host::WriteFailures failures;
   CupsScheduler cups;
   if (!cups.running()) GTEST_SKIP() << "no CUPS scheduler of our own: " << cups.why_not();
   ASSERT_TRUE(cups.add_queue("score")) << cups.why_not();
-  auto printer = host::OpenCupsPrinter("score", {});
+  auto printer = host::OpenCupsPrinter("score", {}, failures);
   ASSERT_EQ(printer->status(0), 0x90);
 
   const ScreenPixels page = StaffLines();
@@ -147,6 +150,10 @@ TEST(CupsPrinter, AJobTheQueueRefusesIsKeptAndSentBeforeTheNextOne) {
   PrintJob(*printer, testing_support::ScoreStream({page}), t);
   const std::string warnings = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+  EXPECT_NE(warnings.find("kept and sent again before the next job"), std::string::npos)
+      << warnings;
+  // Sent at last, but the run still tells that a job was refused.
+  EXPECT_TRUE(failures.any());
 
   const auto documents = WaitForDocuments(cups, 2);
   ASSERT_EQ(documents.size(), 2u);
@@ -154,10 +161,53 @@ TEST(CupsPrinter, AJobTheQueueRefusesIsKeptAndSentBeforeTheNextOne) {
   EXPECT_EQ(testing_support::PdfPageCount(documents[1]), 1);
 }
 
+// The scheduler goes away after DM PRINT found the queue ready: each job
+// lost is told once with the reason, and the run counts as failed.
+TEST(CupsPrinter, AJobLostWhenTheSchedulerGoesAwayIsAFailedWrite) {
+  const ScreenPixels page = StaffLines();
+  struct Case {
+    bool ended_by_pause;  // or by the end of the run
+    const char* remains;
+  };
+  for (const Case& c : {Case{true, "lost if the run ends first"}, Case{false, "it is lost"}}) {
+    SCOPED_TRACE(c.ended_by_pause ? "job ended by a pause" : "job ended by the end of the run");
+    CupsScheduler scheduler;
+    if (!scheduler.running())
+      GTEST_SKIP() << "no CUPS scheduler of our own: " << scheduler.why_not();
+    ASSERT_TRUE(scheduler.add_queue("score")) << scheduler.why_not();
+    host::WriteFailures failures;
+    auto printer = host::OpenCupsPrinter("score", {}, failures);
+    ASSERT_EQ(printer->status(0), 0x90);
+    scheduler.stop();
+    testing::internal::CaptureStderr();
+    std::vector<std::uint8_t> job = testing_support::ScoreStream({page});
+    if (c.ended_by_pause) {
+      PrintJob(*printer, job, 0);
+    } else {
+      job.pop_back();  // no closing form feed: the job stays open
+      for (const std::uint8_t byte : job) ASSERT_EQ(printer->print(0, byte), 0x90);
+    }
+    printer->close();
+    printer.reset();
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("writing a print job for the CUPS queue 'score' failed: the CUPS "
+                            "scheduler at 127.0.0.1:"),
+              std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find("cannot be reached (Connection refused)"), std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find(c.remains), std::string::npos) << warnings;
+    EXPECT_EQ(warnings.find("No such file"), std::string::npos) << warnings;
+    EXPECT_EQ(failures.exit_status(0), host::WriteFailures::kExitStatus);
+  }
+}
+
 TEST(CupsPrinter, WithNoSchedulerThePrinterIsNotReady) {
+  host::WriteFailures failures;
   const std::string server = "127.0.0.1:" + std::to_string(testing_support::FreeLoopbackPort());
   cupsSetServer(server.c_str());
-  auto printer = host::OpenCupsPrinter("score", {});
+  auto printer = host::OpenCupsPrinter("score", {}, failures);
   testing::internal::CaptureStderr();
   EXPECT_NE(printer->status(0), 0x90);
   EXPECT_NE(printer->initialise(0), 0x90);

@@ -136,37 +136,41 @@ TEST(EscpPrinter, SlowPrinterAnswersBusyAndTheBiosWaitsUntilItTakesEveryByte) {
 }
 
 // /dev/full fails every write as a full disk does.
-TEST(EscpPrinter, FailingDestinationWarnsOnceDropsTheRestAndIsOpenedAfreshByInitialise) {
+TEST(EscpPrinter, FailingDeviceTellsEachLostPrintoutOnceAndIsOpenedAfreshByInitialise) {
   host::WriteFailures failures;
   host::EscpPrinter printer("/dev/full", failures);
+  // Prints until the failure shows in the answer, as a printout's bytes do.
+  const auto print_until_fault = [&printer] {
+    std::uint8_t answer = 0x90;
+    // A full buffer answers busy until the writer has seen the failure; the
+    // BIOS offers the byte again then, and so does this loop.
+    for (int bytes = 0; bytes < 5'000'000 && (answer == 0x90 || answer == 0x10); ++bytes) {
+      answer = printer.print(0, 0x55);
+      if (answer == 0x10) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    EXPECT_EQ(answer, 0x08);
+    for (int i = 0; i < 100000; ++i) ASSERT_EQ(printer.print(0, 0x55), 0x08);
+  };
   ASSERT_EQ(printer.status(0), 0x90);
   ::testing::internal::CaptureStderr();
-  std::uint8_t answer = 0x90;
-  int bytes = 0;
-  // A full buffer answers busy until the writer has seen the failure; the
-  // BIOS offers the byte again then, and so does this loop.
-  for (; bytes < 5'000'000 && (answer == 0x90 || answer == 0x10); ++bytes) {
-    answer = printer.print(0, 0x55);
-    if (answer == 0x10) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  EXPECT_EQ(answer, 0x08);
-  for (int i = 0; i < 100000; ++i) ASSERT_EQ(printer.print(0, 0x55), 0x08);
+  print_until_fault();
   const std::string failed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(failed.begin(), failed.end(), '\n'), 1) << failed;
-  EXPECT_NE(failed.find("/dev/full failed: "), std::string::npos) << failed;
+  EXPECT_NE(failed.find("/dev/full failed: No space left on device; the rest of this printout"),
+            std::string::npos)
+      << failed;
   EXPECT_TRUE(failures.any());
 
-  // The next printout finds it not ready, and initialising opens it again.
+  // The next printout finds it not ready, and initialising opens it again:
+  // nothing is said, as it is printed; its loss is told in turn.
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(printer.status(0), 0x08);
-  EXPECT_EQ(printer.status(0), 0x08);
-  for (int i = 0; i < 1000 && printer.initialise(0) != 0x90; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(printer.status(0), 0x90);
-  const std::string not_ready = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(not_ready.begin(), not_ready.end(), '\n'), 1) << not_ready;
-  EXPECT_NE(not_ready.find("not ready"), std::string::npos) << not_ready;
+  EXPECT_EQ(printer.initialise(0), 0x90);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ::testing::internal::CaptureStderr();
+  print_until_fault();
+  const std::string failed_again = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(failed_again, failed);
   printer.close();
 }
 

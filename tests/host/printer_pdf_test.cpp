@@ -1,7 +1,10 @@
 #include "host/printer/printer_pdf.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -184,6 +187,7 @@ TEST(PdfPrinter, AFileThatCannotBeWrittenWarnsOnceAndLosesNoSheet) {
   const std::string warnings = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
   EXPECT_NE(warnings.find(pdf.string()), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("; nothing was written\n"), std::string::npos) << warnings;
 
   std::filesystem::create_directory(out);
   t = Print(*printer, testing_support::ScoreStream({page}), t);
@@ -200,6 +204,37 @@ TEST(PdfPrinter, APathThatCannotBeAFileOpensNoPrinter) {
     EXPECT_EQ(host::OpenPdfPrinter(path, {}, failures), nullptr) << path;
   }
   EXPECT_NE(host::OpenPdfPrinter(dir.path() / "score.pdf", {}, failures), nullptr);
+}
+
+// A run killed while it renamed leaves its temporary; the next run that
+// prints to the same file takes away those whose process is gone.
+TEST(PdfPrinter, OpeningRemovesTheTemporariesOfRunsThatAreGone) {
+  TempDir dir;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  const std::string alive = std::to_string(::getppid());
+  const auto make = [&dir](const std::string& name) {
+    std::ofstream(dir.path() / name) << "half a document";
+  };
+  const std::vector<std::string> kept = {".score.pdf.kivoplay-" + alive,
+                                         ".other.pdf.kivoplay-" + gone,
+                                         ".score.pdf.kivoplay-" + gone + "x", "score.pdf"};
+  for (const auto& name : kept) make(name);
+  make(".score.pdf.kivoplay-" + gone);
+
+  host::WriteFailures failures;
+  ASSERT_NE(host::OpenPdfPrinter(dir.path() / "score.pdf", {}, failures), nullptr);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

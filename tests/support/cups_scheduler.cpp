@@ -138,15 +138,21 @@ CupsScheduler::CupsScheduler() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   pid_ = pid;
+  started_ = true;
   const std::string server = "127.0.0.1:" + std::to_string(port_);
   ::setenv("CUPS_SERVER", server.c_str(), 1);
   cupsSetServer(server.c_str());
 }
 
 CupsScheduler::~CupsScheduler() {
-  if (pid_ <= 0) return;
+  if (!started_) return;
   cupsSetServer(nullptr);
   ::unsetenv("CUPS_SERVER");
+  stop();
+}
+
+void CupsScheduler::stop() {
+  if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   int status = 0;
   for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
@@ -156,6 +162,7 @@ CupsScheduler::~CupsScheduler() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &status, 0);
   }
+  pid_ = -1;
 }
 
 bool CupsScheduler::admin(const std::string& command) {

@@ -24,6 +24,10 @@ class CupsScheduler {
   bool running() const { return pid_ > 0; }
   const std::string& why_not() const { return why_not_; }
 
+  // Ends the scheduler, as when it goes away during a run; libcups is left
+  // pointed at its port, where nothing answers now.
+  void stop();
+
   // Runs a CUPS administration command (lpadmin, cupsreject, ...) against
   // this scheduler; false, with its output in why_not(), when it fails.
   bool admin(const std::string& command);
@@ -37,6 +41,7 @@ class CupsScheduler {
   TempDir dir_;
   int port_ = 0;
   pid_t pid_ = -1;
+  bool started_ = false;
   std::string why_not_;
 };
 

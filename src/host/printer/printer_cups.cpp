@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/printer/cups_reach.h"
 #include "peripherals/printer/escp_interpreter.h"
 #include "peripherals/printer/printer_job.h"
 #include "peripherals/printer/sheet_pdf.h"
@@ -26,10 +27,23 @@ std::string QueueLabel(const std::string& queue) {
   return queue.empty() ? std::string("the default CUPS queue") : "the CUPS queue '" + queue + "'";
 }
 
+// Why the scheduler did not take a job. A lost connection is told with
+// whatever errno held then ("No such file or directory"): the scheduler is
+// tried again for the true reason.
+std::string CupsFailureReason() {
+  const ipp_status_t status = cupsLastError();
+  const std::string text = cupsLastErrorString();
+  if (status == IPP_STATUS_ERROR_INTERNAL || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+    if (std::string problem = CupsSchedulerProblem(); !problem.empty()) return problem;
+  }
+  return text + " (" + ippErrorString(status) + ")";
+}
+
 class CupsPrinter final : public pc::PrinterPort {
  public:
-  CupsPrinter(std::string queue, const peripherals::VirtualPrinterOptions& options)
-      : queue_(std::move(queue)), interpreter_(options) {
+  CupsPrinter(std::string queue, const peripherals::VirtualPrinterOptions& options,
+              WriteFailures& failures)
+      : queue_(std::move(queue)), interpreter_(options), failures_(failures) {
     cupsSetPasswordCB2(&NoPassword, nullptr);
   }
   ~CupsPrinter() override { close(); }
@@ -53,16 +67,13 @@ class CupsPrinter final : public pc::PrinterPort {
     if (job_.idle_ends_job(now, interpreter_.after_form_feed())) end_job();
   }
   void close() override {
+    if (closing_) return;
+    closing_ = true;
     if (job_.open()) {
       // What lies on the sheet in the printer goes with the job.
       if (!interpreter_.current().dots.empty()) interpreter_.form_feed();
       job_.close();
       end_job();
-    }
-    if (!unsent_.empty() && !reported_unsent_) {
-      std::fprintf(stderr, "kivoplay: %zu print job(s) could not be handed to %s\n", unsent_.size(),
-                   QueueLabel(queue_).c_str());
-      reported_unsent_ = true;
     }
   }
 
@@ -92,6 +103,8 @@ class CupsPrinter final : public pc::PrinterPort {
     return ready_;
   }
 
+  // Each job that cannot be handed over is told of once, when it is first
+  // kept back; at the end of the run what is kept is lost.
   void end_job() {
     std::vector<peripherals::Sheet> sheets = interpreter_.take_ejected();
     if (!sheets.empty()) unsent_.push_back(std::move(sheets));
@@ -99,15 +112,20 @@ class CupsPrinter final : public pc::PrinterPort {
     while (!unsent_.empty()) {
       std::string error;
       if (!send(unsent_.front(), error)) {
-        if (!warned_send_) {
-          std::fprintf(stderr, "kivoplay: a print job could not be handed to %s: %s\n",
-                       QueueLabel(queue_).c_str(), error.c_str());
-          warned_send_ = true;
+        if (told_ < unsent_.size()) {
+          const std::size_t untold = unsent_.size() - told_;
+          failures_.report_each(untold == 1 ? "a print job for" : "print jobs for",
+                                QueueLabel(queue_), error,
+                                closing_ ? std::string(untold == 1 ? "it is lost" : "they are lost")
+                                         : std::string(untold == 1 ? "it is" : "they are") +
+                                               " kept and sent again before the next job, or "
+                                               "lost if the run ends first");
+          told_ = unsent_.size();
         }
         return;
       }
       unsent_.pop_front();
-      warned_send_ = false;
+      if (told_ > 0) --told_;
     }
   }
 
@@ -131,7 +149,7 @@ class CupsPrinter final : public pc::PrinterPort {
     const char* name = destination_.c_str();
     const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name, "KivoPlay score", 0, nullptr);
     if (id == 0) {
-      error = cupsLastErrorString();
+      error = CupsFailureReason();
       return false;
     }
     const bool sent =
@@ -140,7 +158,7 @@ class CupsPrinter final : public pc::PrinterPort {
         cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE &&
         cupsFinishDocument(CUPS_HTTP_DEFAULT, name) == IPP_STATUS_OK;
     if (!sent) {
-      error = cupsLastErrorString();
+      error = CupsFailureReason();
       cupsCancelJob2(CUPS_HTTP_DEFAULT, name, id, 0);
     }
     return sent;
@@ -154,15 +172,17 @@ class CupsPrinter final : public pc::PrinterPort {
   bool ready_ = false;
   bool ready_known_ = false;
   bool warned_not_ready_ = false;
-  bool warned_send_ = false;
-  bool reported_unsent_ = false;
+  std::size_t told_ = 0;  // how many of unsent_, from the front, were told of
+  bool closing_ = false;
+  WriteFailures& failures_;
 };
 
 }  // namespace
 
-std::unique_ptr<pc::PrinterPort> OpenCupsPrinter(
-    const std::string& queue, const peripherals::VirtualPrinterOptions& options) {
-  return std::make_unique<CupsPrinter>(queue, options);
+std::unique_ptr<pc::PrinterPort> OpenCupsPrinter(const std::string& queue,
+                                                 const peripherals::VirtualPrinterOptions& options,
+                                                 WriteFailures& failures) {
+  return std::make_unique<CupsPrinter>(queue, options, failures);
 }
 
 }  // namespace host

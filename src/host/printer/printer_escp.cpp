@@ -35,6 +35,8 @@ constexpr auto kRoomWait = std::chrono::milliseconds(2);
 constexpr auto kRetryPause = std::chrono::milliseconds(2);
 constexpr auto kStallWarning = std::chrono::seconds(5);
 constexpr auto kCloseGrace = std::chrono::seconds(10);
+// How long initialising waits for the writer to drop a failed printout.
+constexpr auto kLetGoWait = std::chrono::milliseconds(200);
 
 bool IsCharacterDevice(const std::filesystem::path& path) {
   struct stat st {};
@@ -89,21 +91,18 @@ std::uint8_t EscpPrinter::device_status() {
 std::uint8_t EscpPrinter::status(pc::Cycles now) {
   (void)now;
   if (closed_) return kFault;
-  std::uint8_t result = kReady;
-  if (failed_) {
-    result = kFault;
-  } else if (device_) {
-    result = device_status();
-  }
-  warn_not_ready(result);
-  return result;
+  if (failed_) return kFault;
+  return device_ ? device_status() : kReady;
 }
 
+// DM PRINT asks for the status, initialises a printer that is not ready and
+// gives up when it still is not: only then is its printout known to be lost.
 std::uint8_t EscpPrinter::initialise(pc::Cycles now) {
   if (device_ && !closed_) {
     // A device that failed (unplugged, say) is opened afresh once the
-    // writer has let go of it.
+    // writer has let go of it; after a failure it lets go at once.
     std::unique_lock lock(mutex_);
+    if (failed_) room_.wait_for(lock, kLetGoWait, [this] { return !writing_ && queue_.empty(); });
     if (failed_ && !writing_ && queue_.empty()) {
       if (fd_ >= 0) ::close(fd_);
       fd_ = -1;
@@ -111,25 +110,24 @@ std::uint8_t EscpPrinter::initialise(pc::Cycles now) {
       staged_.clear();
     }
   }
-  return status(now);
+  const std::uint8_t result = status(now);
+  if (!closed_ && !BiosStatusReady(result)) warn_not_ready(result);
+  return result;
 }
 
 void EscpPrinter::warn_not_ready(std::uint8_t status) {
-  if (BiosStatusReady(status)) {
-    warned_not_ready_ = false;
-    return;
-  }
-  if (warned_not_ready_) return;
-  warned_not_ready_ = true;
   std::string why = "offline";
-  if (open_error_ != 0) {
+  if (failed_ && !device_) {
+    why = "writing it failed earlier in this run";
+  } else if (open_error_ != 0) {
     why = std::strerror(open_error_);
   } else if (status & kPaperOut) {
     why = "out of paper";
   } else if (status & kFault) {
     why = "I/O error";
   }
-  Warn(path_.string() + " is not ready (status " + Hex(status) + ": " + why + ")");
+  Warn(path_.string() + " is not ready (status " + Hex(status) + ": " + why +
+       "); nothing is printed");
 }
 
 std::uint8_t EscpPrinter::print(pc::Cycles now, std::uint8_t byte) {
@@ -187,7 +185,8 @@ void EscpPrinter::fail(const std::string& reason) {
   failed_ = true;
   queue_.clear();
   room_.notify_all();
-  failures_.report("the printer output", path_, reason + " (the rest of this printout is dropped)");
+  failures_.report_each("the printer output", path_.native(), reason,
+                        "the rest of this printout is lost");
 }
 
 void EscpPrinter::writer_loop() {
@@ -235,12 +234,13 @@ bool EscpPrinter::write_all(const std::vector<std::uint8_t>& batch) {
         failed_ = true;
         queue_.clear();
         lock.unlock();
-        failures_.report(
-            "the printer output", path_,
+        failures_.report_each(
+            "the printer output", path_.native(),
             "it took nothing for " +
                 std::to_string(
                     std::chrono::duration_cast<std::chrono::seconds>(kCloseGrace).count()) +
-                " s at the end of the run; " + std::to_string(lost) + " bytes were not printed");
+                " s at the end of the run",
+            std::to_string(lost) + " bytes were not printed");
         return false;
       }
       wake_writer_.wait_for(lock, kRetryPause);

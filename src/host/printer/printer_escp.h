@@ -59,7 +59,6 @@ class EscpPrinter final : public pc::PrinterPort {
   // Main flow only.
   std::vector<std::uint8_t> staged_;
   bool file_made_ = false;
-  bool warned_not_ready_ = false;
   bool closed_ = false;
   int open_error_ = 0;
 

@@ -1,6 +1,7 @@
 #include "host/printer/printer_pdf.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,14 +26,43 @@ std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
+// ".NAME.kivoplay-": the start of the names the document is written under
+// before it is renamed to path; the writer's process id follows.
+std::string TemporaryPrefix(const std::filesystem::path& path) {
+  return "." + path.filename().string() + ".kivoplay-";
+}
+
+// The process id a temporary's name ends with, or 0 when it is no temporary
+// of path.
+pid_t TemporaryOwner(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+  pid_t pid = 0;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (c < '0' || c > '9' || pid > 99'999'999) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// A run killed while it wrote leaves its temporary behind; once its
+// process is gone nobody else will remove it.
+void RemoveStaleTemporaries(const std::filesystem::path& path) {
+  const std::string prefix = TemporaryPrefix(path);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(DirectoryOf(path), ec)) {
+    const pid_t owner = TemporaryOwner(entry.path().filename().string(), prefix);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+  }
+}
+
 // The document goes to a new file beside path first, so a reader never
 // meets half of it and a failed write leaves the last complete one.
 bool WriteAtomically(const std::filesystem::path& path,
                      const std::vector<const peripherals::Sheet*>& sheets, std::string& error) {
-  std::string name = path.filename().string();
-  name.insert(0, 1, '.');
-  name.append(".kivoplay-").append(std::to_string(::getpid()));
-  const std::filesystem::path temp = DirectoryOf(path) / name;
+  const std::filesystem::path temp =
+      DirectoryOf(path) / (TemporaryPrefix(path) + std::to_string(::getpid()));
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     ::unlink(temp.c_str());  // left by an earlier run that was killed
@@ -109,7 +139,12 @@ class PdfPrinter final : public pc::PrinterPort {
     if (sheets.empty()) return;
     std::string error;
     unwritten_ = !WriteAtomically(path_, sheets, error);
-    if (unwritten_) failures_.report("the printed sheets", path_, error);
+    if (!unwritten_) return;
+    // Nothing of this document reached path: what is there is as it was.
+    std::error_code ec;
+    const bool earlier = std::filesystem::exists(path_, ec);
+    failures_.report("the printed sheets", path_, error,
+                     earlier ? "the file keeps the last complete document" : "nothing was written");
   }
 
   std::filesystem::path path_;
@@ -130,6 +165,7 @@ std::unique_ptr<pc::PrinterPort> OpenPdfPrinter(const std::filesystem::path& pat
       ::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) {
     return nullptr;
   }
+  RemoveStaleTemporaries(path);
   return std::make_unique<PdfPrinter>(path, options, failures);
 }
 

@@ -16,7 +16,9 @@ namespace host {
 // renamed over it, so the file is always a complete PDF. Always ready. A
 // document that cannot be written is reported to failures once, its sheets
 // kept and written at the next job end.
-// Null when path names a directory or lies in one that cannot be written.
+// Opening removes the temporaries beside path that runs killed meanwhile
+// left. Null when path names a directory or lies in one that cannot be
+// written.
 std::unique_ptr<pc::PrinterPort> OpenPdfPrinter(const std::filesystem::path& path,
                                                 const peripherals::VirtualPrinterOptions& options,
                                                 WriteFailures& failures);

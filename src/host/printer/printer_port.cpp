@@ -15,7 +15,7 @@ std::unique_ptr<pc::PrinterPort> OpenPrinter(const PrinterSetting& setting,
     case PrinterKind::kPdf:
       return OpenPdfPrinter(setting.path, options, failures);
     case PrinterKind::kCups:
-      return OpenCupsPrinter(setting.queue, options);
+      return OpenCupsPrinter(setting.queue, options, failures);
     case PrinterKind::kNone:
       break;
   }
