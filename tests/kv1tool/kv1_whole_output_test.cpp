@@ -119,13 +119,16 @@ TEST_F(Kv1WholeOutputTest, AnInterruptedRunLeavesThePreviousOutputAndNothingElse
   struct Case {
     std::string output;
     int signal;
+    std::string device;
   };
-  for (const Case& c :
-       {Case{"out.flac", SIGINT}, Case{"out.wav", SIGTERM}, Case{"a.wav", SIGHUP}}) {
+  // On the speaker the font beside kv1, which has a sounder.txt naming FM
+  // beside it, is copied to TMPDIR for the run.
+  for (const Case& c : {Case{"out.flac", SIGINT, "fm"}, Case{"out.wav", SIGTERM, "speaker"},
+                        Case{"a.wav", SIGHUP, "fm"}}) {
     Previous(c.output);
     setup_.interrupt = c.signal;
     const Ended run = RunTool(
-        {"convert", SampleSong("RAINSONG.KV1").string(), c.output, "--device", "fm"}, setup_);
+        {"convert", SampleSong("RAINSONG.KV1").string(), c.output, "--device", c.device}, setup_);
     EXPECT_EQ(run.exit_code, 128 + c.signal) << c.output << ": " << run.err;
     ExpectOnlyPrevious(c.output);
     fs::remove(setup_.dir / c.output);
