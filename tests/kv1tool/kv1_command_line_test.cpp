@@ -76,8 +76,6 @@ TEST(Kv1CommandLine, AnInputThatCannotBeConvertedGetsOneLineNamingItAndStatusOne
       {{"info", "words.kv1"}, "words.kv1: record 0: not a KV1 song"},
       {{"convert", "words.kv1", "out.flac"}, "words.kv1"},
       {{"convert", "missing.abc", "OUT.KV1"}, "missing.abc: cannot be read"},
-      {{"convert", SampleSong("MELODY.KV1").string(), "/no/such/dir/out.wav"},
-       "/no/such/dir/out.wav"},
   };
   for (const Case& c : cases) {
     const auto run = RunKv1(c.args, dir.path());

@@ -11,6 +11,7 @@
 #include "host/write_failures.h"
 #include "player_session.h"
 #include "progress_bar.h"
+#include "whole_output.h"
 
 namespace kv1tool {
 namespace {
@@ -101,11 +102,13 @@ constexpr pc::Cycles kReleaseCycles = pc::kPitInputHz / 2;
 void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
   // A write that fails on the way is told here, in the tool's own words.
   MemoryReport report;
-  if (report.stream() == nullptr) throw ConvertError(job.output.string() + ": cannot be written");
+  if (report.stream() == nullptr) throw CannotWrite(job.output, "no memory for its report");
   host::WriteFailures failures(report.stream());
+  // The recording is made under a temporary name and renamed once whole.
+  WholeOutputs output({job.output});
   host::SoundChoice choice;
   choice.audio = host::AudioKind::kFile;
-  choice.audio_file = job.output;
+  choice.audio_file = output.temporary(0);
   // The MPU-401's bytes play on the General MIDI synthesizer, mixed in.
   choice.midi.kind = job.device == Device::kMidi ? host::MidiKind::kSynth : host::MidiKind::kNone;
   host::RunSound sound;
@@ -115,7 +118,12 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
     if (refused.part == host::SoundRefused::Part::kMidi) {
       throw ConvertError("--device midi: " + refused.reason);
     }
-    throw ConvertError(refused.reason);
+    // "cannot write the audio file TEMPORARY: why", told of the output.
+    const std::string named = output.temporary(0).string() + ": ";
+    const std::size_t at = refused.reason.find(named);
+    throw CannotWrite(job.output, at == std::string::npos
+                                      ? refused.reason
+                                      : refused.reason.substr(at + named.size()));
   }
   host::MixedSoundOutput* const audio = sound.audio;
   FromSongStart sink(*audio);
@@ -144,9 +152,10 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
     const std::size_t from = told.find("failed: ");
     const std::string why =
         from == std::string::npos ? told : told.substr(from + 8, told.find(';', from) - from - 8);
-    throw ConvertError(job.output.string() + ": writing failed (" + why +
-                       "); the file holds the sound up to there");
+    throw CannotWrite(job.output, why);
   }
+  output.sync(0);
+  output.put_in_place();
 }
 
 }  // namespace kv1tool

@@ -61,7 +61,10 @@ const char* HelpText() {
          "  --no-progress             no progress bar while sound is made\n"
          "  --help                    this text\n"
          "\n"
-         "Exit status: 0 done, 1 the input cannot be converted, 2 a bad command line.\n";
+         "Outputs appear whole or not at all; an interrupted run leaves none.\n"
+         "Exit status: 0 done, 1 the input cannot be converted (or is no regular file),\n"
+         "2 a bad command line, 3 an output or standard output cannot be written,\n"
+         "128 + N ended by signal N.\n";
 }
 
 Command ParseCommandLine(int argc, const char* const* argv) {

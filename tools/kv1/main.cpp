@@ -1,23 +1,38 @@
 // kv1: KV1 songs to MIDI, audio, pictures and PDF, and ABC tunes and MIDI
 // melodies to KV1 songs, through the player's own engine and renderer.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "abc_import.h"
 #include "audio_export.h"
 #include "command_line.h"
+#include "host/write_failures.h"
 #include "midi_export.h"
 #include "midi_import.h"
 #include "picture_export.h"
 #include "player_session.h"
+#include "regular_input.h"
+#include "removed_on_signal.h"
 #include "song_info.h"
 #include "song_timing.h"
+#include "whole_output.h"
 
 namespace {
 
 constexpr int kConvertFailed = 1;
 constexpr int kBadCommandLine = 2;
+
+// What standard output held reaches it, or the run says why not.
+int FinishStandardOutput(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "kv1: standard output: cannot be written: %s\n", std::strerror(error));
+  return host::WriteFailures::kExitStatus;
+}
 
 void Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& fonts) {
   using kv1tool::Format;
@@ -49,9 +64,7 @@ void Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const kv1tool::Command command = kv1tool::ParseCommandLine(argc, argv);
   if (const auto* usage = std::get_if<kv1tool::UsageError>(&command)) {
     std::fprintf(stderr, "kv1: %s\n", usage->message.c_str());
@@ -64,10 +77,16 @@ int main(int argc, char** argv) {
   const std::filesystem::path fonts = kv1tool::FontFileBesideTool(argv[0]);
   try {
     if (const auto* info = std::get_if<kv1tool::InfoCommand>(&command)) {
+      kv1tool::RequireRegularFile(info->song);
       std::fputs(kv1tool::SongReport(info->song, fonts).c_str(), stdout);
     } else {
-      Convert(std::get<kv1tool::ConvertCommand>(command), fonts);
+      const auto& convert = std::get<kv1tool::ConvertCommand>(command);
+      kv1tool::RequireRegularFile(convert.input);
+      Convert(convert, fonts);
     }
+  } catch (const kv1tool::OutputError& e) {
+    std::fprintf(stderr, "kv1: %s\n", e.what());
+    return host::WriteFailures::kExitStatus;
   } catch (const kv1tool::ConvertError& e) {
     std::fprintf(stderr, "kv1: %s\n", e.what());
     return kConvertFailed;
@@ -76,4 +95,10 @@ int main(int argc, char** argv) {
     return kConvertFailed;
   }
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  kv1tool::RemoveOnSignals();
+  return FinishStandardOutput(Run(argc, argv));
 }

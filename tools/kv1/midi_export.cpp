@@ -2,10 +2,14 @@
 
 #include <smf.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "midi_beat.h"
 #include "player_session.h"
+#include "smf_bytes.h"
+#include "whole_output.h"
 
 namespace kv1tool {
 namespace {
@@ -45,10 +49,13 @@ void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing) 
     smf_track_add_event_pulses(track, smf_event_new_from_bytes(kNoteOff, n.key, 0),
                                static_cast<int>(PulsesAt(n.off)));
   }
-  if (smf_track_add_eot_pulses(track, static_cast<int>(PulsesAt(timing.length))) != 0 ||
-      smf_save(smf.get(), path.c_str()) != 0) {
-    throw ConvertError(path.string() + ": cannot write the MIDI file");
-  }
+  int error = 0;
+  const auto bytes = smf_track_add_eot_pulses(track, static_cast<int>(PulsesAt(timing.length))) != 0
+                         ? std::nullopt
+                         : SavedSmfBytes(smf.get(), error);
+  if (!bytes && error != 0) throw CannotWrite(path, std::strerror(error));
+  if (!bytes) throw ConvertError(path.string() + ": cannot write the MIDI file");
+  WriteWholeFile(path, *bytes);
 }
 
 }  // namespace kv1tool

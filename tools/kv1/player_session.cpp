@@ -1,11 +1,6 @@
 #include "player_session.h"
 
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <system_error>
 
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
@@ -16,6 +11,7 @@
 #include "host/settings.h"
 #include "pc/dos_names.h"
 #include "pc/machine.h"
+#include "pc/services/dos.h"
 #include "shell/device_start.h"
 #include "shell/machine_checks.h"
 #include "shell/shell_reset.h"
@@ -24,23 +20,19 @@
 #include "song/song_file.h"
 #include "song/song_model.h"
 #include "song/song_play.h"
+#include "sound/note_output.h"
 #include "sound/pitch_tables.h"
 #include "sound/timer_driver.h"
 
 namespace kv1tool {
 namespace {
 
+constexpr int kProgramDrive = 3;  // C:
+constexpr int kSongDrive = 4;     // D:
+
 std::string CapturedOutput;
 
 void CaptureOutput(std::string_view text) { CapturedOutput.append(text); }
-
-std::filesystem::path FreshDirectory() {
-  std::random_device random;
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kv1-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 // The song's name as the player's OPEN lists it.
 std::string DosNameOf(const std::filesystem::path& song) {
@@ -80,20 +72,15 @@ PlayerSession::PlayerSession(const SessionOptions& options) {
   if (!std::filesystem::is_regular_file(options.fonts)) {
     throw ConvertError(options.fonts.string() + ": the player's font file is missing");
   }
-  dir_ = FreshDirectory();
-  try {
-    std::filesystem::copy_file(options.song, dir_ / dos_name_);
-    std::filesystem::copy_file(options.fonts, dir_ / "TESSARY.FON");
-    std::ofstream(dir_ / "SOUNDER.TXT") << static_cast<char>('0' + options.device);
-  } catch (const std::filesystem::filesystem_error& e) {
-    std::filesystem::remove_all(dir_);
-    throw ConvertError(options.song.string() + ": " + e.code().message());
-  }
+  program_folder_ = std::make_unique<ProgramFolder>(options.fonts, options.device);
+  const std::filesystem::path song = std::filesystem::absolute(options.song);
 
+  // C: the player's own folder, D: the song's, read where it lies.
   pc::MachineConfig config;
-  config.drives[2] = dir_;
-  config.start_directory = dir_;
-  config.program_path = dir_ / "KIVOPLAY.EXE";
+  config.drives[kProgramDrive - 1] = program_folder_->path();
+  config.drives[kSongDrive - 1] = song.parent_path();
+  config.start_directory = program_folder_->path();
+  config.program_path = program_folder_->path() / "KIVOPLAY.EXE";
   config.mpu401_present = options.mpu401;
   pc::MachineHost host;
   host.sound = options.sound;
@@ -104,8 +91,10 @@ PlayerSession::PlayerSession(const SessionOptions& options) {
   machine_ = std::make_unique<Machine>(config, host);
 
   // As the program's entry starts itself.
-  Guarded("starting the player", [] {
+  Guarded("starting the player", [&] {
     ResetProgram();
+    // With no sounder.txt in its folder the player keeps the device it has.
+    OutputDevice = static_cast<std::int16_t>(options.device);
     FillPitchTables();
     StartTimerAndSettings();
     // The pauses let the fast timer take over, as it has by the time a
@@ -115,6 +104,7 @@ PlayerSession::PlayerSession(const SessionOptions& options) {
     }
     std::strcpy(SongPath, "NEWSONG.KV1");
     LyricsClear();
+    pc::DosSetDrive(kSongDrive);
   });
   Guarded(options.song.string(), [&] {
     if (SongLoad(dos_name_.c_str(), kSongLoadPlayMany) != 1) {
@@ -131,8 +121,6 @@ PlayerSession::~PlayerSession() {
   SongClear();
   FreeGlyphImages();
   machine_.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 host::IndexedImage PlayerSession::page_screen(int page) {

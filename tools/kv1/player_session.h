@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/host_interfaces.h"
 #include "pc/sound_events.h"
+#include "program_folder.h"
 
 namespace kv1tool {
 
@@ -54,7 +55,7 @@ class PlayerSession {
 
  private:
   struct Machine;
-  std::filesystem::path dir_;
+  std::unique_ptr<ProgramFolder> program_folder_;
   std::string dos_name_;
   int last_page_ = 1;
   std::unique_ptr<Machine> machine_;

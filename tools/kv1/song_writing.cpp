@@ -5,6 +5,7 @@
 
 #include "kv1/symbols.h"
 #include "player_session.h"
+#include "whole_output.h"
 
 namespace kv1tool {
 namespace {
@@ -32,11 +33,13 @@ bool IsSingleLength(int units) { return LengthsOf(units).size() == 1; }
 int KeyIndexOfSharps(int sharps) { return sharps > 0 ? 7 + sharps : -sharps; }
 
 void WriteSong(const std::filesystem::path& path, const kv1::Song& song, const std::string& what) {
+  kv1::Bytes bytes;
   try {
-    kv1::WriteBytes(path, kv1::SongFileBytes(song));
+    bytes = kv1::SongFileBytes(song);
   } catch (const std::exception&) {
     throw ConvertError(path.string() + ": cannot write it");
   }
+  WriteWholeFile(path, bytes);
   std::set<int> pages;
   int notes = 0;
   for (const kv1::Record& r : song.records) {
