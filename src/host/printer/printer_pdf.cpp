@@ -29,7 +29,9 @@ std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
 // ".NAME.kivoplay-": the start of the names the document is written under
 // before it is renamed to path; the writer's process id follows.
 std::string TemporaryPrefix(const std::filesystem::path& path) {
-  return "." + path.filename().string() + ".kivoplay-";
+  std::string prefix(1, '.');
+  prefix.append(path.filename().string()).append(".kivoplay-");
+  return prefix;
 }
 
 // The process id a temporary's name ends with, or 0 when it is no temporary
