@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 BUILD=build-fuzz
 SECONDS_EACH=${KIVOPLAY_FUZZ_SECONDS:-60}
-TARGETS="kv1_song key_script settings abc_reader"
+TARGETS="kv1_song key_script settings abc_reader midi_file"
 
 cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKIVOPLAY_FUZZ=ON -DKIVOPLAY_TESTS=OFF -DKIVOPLAY_BENCHMARKS=OFF >/dev/null

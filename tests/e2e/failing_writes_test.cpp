@@ -4,7 +4,6 @@
 // run's exit status says that something was lost.
 
 #include <gtest/gtest.h>
-#include <smf.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/midi_file.h"
 #include "support/program_run.h"
 #include "support/recording_check.h"
 #include "support/trace_capture.h"
@@ -129,9 +129,10 @@ TEST(FailingWrites, PrinterOutputAndTheMidiFileAreNamedOnceAndTheRunEndsNonZero)
     ExpectEachFailureNamedOnce(run, failing);
     if (*c.midi_file != '\0') {
       // Cut at the limit, it still reads as a MIDI file.
-      smf_t* smf = smf_load(failing.back().c_str());
-      EXPECT_NE(smf, nullptr);
-      if (smf != nullptr) smf_delete(smf);
+      // Its one track ends with its end-of-track event, its length true.
+      const std::optional<host::SmfFile> smf = testing_support::ReadMidiFile(failing.back());
+      EXPECT_TRUE(smf && smf->tracks.size() == 1 && smf->tracks[0].ended &&
+                  smf->tracks[0].bytes_missing == 0);
     }
   }
 }

@@ -1,10 +1,11 @@
 // The MIDI destinations as a user chooses them: refused at start with one
 // line, and a MIDI file left whole however the program ends.
 #include <gtest/gtest.h>
-#include <smf.h>
 
 #include <fstream>
 
+#include "host/midi/smf_file.h"
+#include "support/midi_file.h"
 #include "support/program_run.h"
 
 namespace {
@@ -71,12 +72,13 @@ TEST(MidiDestination, TheMidiFileIsWholeHoweverTheProgramEnds) {
     options.env = {{"KIVOPLAY_MIDI", "smf:" + path.string()}};
     const ProgramRun run = RunProgram(options);
     EXPECT_EQ(run.exit_code, 0) << row.how << ": " << run.err;
-    smf_t* smf = smf_load(path.c_str());
-    ASSERT_NE(smf, nullptr) << row.how;
-    EXPECT_EQ(smf->ppqn, 5000) << row.how;
+    const std::optional<host::SmfFile> smf = testing_support::ReadMidiFile(path);
+    ASSERT_TRUE(smf) << row.how;
+    EXPECT_EQ(smf->division.ticks_per_quarter(), 5000) << row.how;
+    ASSERT_EQ(smf->tracks.size(), 1u) << row.how;
+    EXPECT_TRUE(smf->tracks[0].ended) << row.how;
     // The track ends when the run did, after the start pauses.
-    EXPECT_GT(smf_get_length_seconds(smf), 0.0) << row.how;
-    smf_delete(smf);
+    EXPECT_GT(host::SmfClock(*smf).length_seconds(), 0.0) << row.how;
   }
 }
 

@@ -1,9 +1,8 @@
 // A sample song played on the MIDI devices through the real program, as a
-// user renders it: the Standard MIDI File read back with libsmf, and the
-// embedded synthesizer's audio measured note by note.
+// user renders it: the Standard MIDI File read back with the project's
+// reader, and the embedded synthesizer's audio measured note by note.
 
 #include <gtest/gtest.h>
-#include <smf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +21,7 @@
 #include "peripherals/sound/sample_clock.h"
 #include "support/audio_analysis.h"
 #include "support/installed_program.h"
+#include "support/midi_file.h"
 
 namespace {
 
@@ -106,14 +106,12 @@ struct FileMessage {
 
 std::vector<FileMessage> FileMessages(const std::filesystem::path& path) {
   std::vector<FileMessage> messages;
-  smf_t* smf = smf_load(path.c_str());
-  EXPECT_NE(smf, nullptr) << path;
-  if (smf == nullptr) return messages;
-  while (smf_event_t* e = smf_get_next_event(smf)) {
-    if (smf_event_is_metadata(e) || e->midi_buffer_length != 3) continue;
-    messages.push_back({e->midi_buffer[0], e->midi_buffer[1], e->midi_buffer[2], e->time_seconds});
+  const std::optional<host::SmfFile> smf = testing_support::ReadMidiFile(path);
+  if (!smf) return messages;
+  for (const testing_support::TimedMidiEvent& e : testing_support::TimedEvents(*smf)) {
+    if (!e.event.is_channel() || e.event.data.size() != 2) continue;
+    messages.push_back({e.event.status, e.event.data[0], e.event.data[1], e.seconds});
   }
-  smf_delete(smf);
   return messages;
 }
 

@@ -1,13 +1,15 @@
-// MIDI bytes written into a Standard MIDI File and read back with libsmf.
+// MIDI bytes written into a Standard MIDI File and read back with the
+// project's reader.
 #include "host/midi/midi_smf.h"
 
 #include <gtest/gtest.h>
-#include <smf.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "support/midi_file.h"
 #include "support/program_run.h"
 
 namespace {
@@ -26,21 +28,15 @@ struct Read {
   Bytes bytes;
 };
 
-struct SmfDeleter {
-  void operator()(smf_t* smf) const { smf_delete(smf); }
-};
-
 // The events of the file that are not meta events.
-std::vector<Read> ReadEvents(const std::filesystem::path& path, smf_t** keep = nullptr) {
-  std::unique_ptr<smf_t, SmfDeleter> smf(smf_load(path.c_str()));
-  if (!smf) return {};
+std::vector<Read> ReadEvents(const host::SmfFile& smf) {
   std::vector<Read> out;
-  while (smf_event_t* e = smf_get_next_event(smf.get())) {
-    if (smf_event_is_metadata(e)) continue;
-    out.push_back(Read{e->time_seconds, e->time_pulses,
-                       Bytes(e->midi_buffer, e->midi_buffer + e->midi_buffer_length)});
+  for (const testing_support::TimedMidiEvent& e : testing_support::TimedEvents(smf)) {
+    if (e.event.status == host::kSmfMeta) continue;
+    Bytes bytes = {e.event.status};
+    bytes.insert(bytes.end(), e.event.data.begin(), e.event.data.end());
+    out.push_back(Read{e.seconds, static_cast<int>(e.event.tick), bytes});
   }
-  if (keep != nullptr) *keep = smf.release();
   return out;
 }
 
@@ -92,16 +88,16 @@ TEST(MidiSmf, EveryMessageReadsBackAtItsOwnTimeToATenthOfAMillisecond) {
     EXPECT_FALSE(out->close(11 * kHour + pc::kPitInputHz));
   }
   EXPECT_FALSE(failures.any());
-  smf_t* raw = nullptr;
-  const std::vector<Read> read = ReadEvents(path, &raw);
-  std::unique_ptr<smf_t, SmfDeleter> smf(raw);
+  const std::optional<host::SmfFile> smf = testing_support::ReadMidiFile(path);
   ASSERT_TRUE(smf);
+  const std::vector<Read> read = ReadEvents(*smf);
   EXPECT_EQ(smf->format, 0);
-  EXPECT_EQ(smf->ppqn, host::kSmfTicksPerQuarter);
-  ASSERT_NE(smf_get_tempo_by_number(smf.get(), 0), nullptr);
-  EXPECT_EQ(smf_get_tempo_by_number(smf.get(), 0)->microseconds_per_quarter_note,
-            static_cast<int>(host::kSmfTempoUsPerQuarter));
-  EXPECT_NEAR(smf_get_length_seconds(smf.get()), Seconds(11 * kHour + pc::kPitInputHz), 0.0001);
+  ASSERT_EQ(smf->tracks.size(), 1u);
+  EXPECT_TRUE(smf->tracks[0].ended);
+  EXPECT_EQ(smf->division.ticks_per_quarter(), host::kSmfTicksPerQuarter);
+  const host::SmfClock clock(*smf);
+  EXPECT_EQ(clock.start_us_per_quarter(), host::kSmfTempoUsPerQuarter);
+  EXPECT_NEAR(clock.length_seconds(), Seconds(11 * kHour + pc::kPitInputHz), 0.0001);
 
   ASSERT_EQ(read.size(), expected.size());
   for (std::size_t i = 0; i < read.size(); ++i) {
@@ -120,7 +116,10 @@ TEST(MidiSmf, AFileLeftWithoutClosingIsStillWholeAndAnUnwritablePlaceIsRefused) 
     auto out = host::OpenSmfFile(path, failures);
     for (const std::uint8_t b : {0x90, 0x45, 0x40}) out->midi_byte(pc::kPitInputHz, b);
   }
-  const std::vector<Read> read = ReadEvents(path);
+  const std::optional<host::SmfFile> smf = testing_support::ReadMidiFile(path);
+  ASSERT_TRUE(smf);
+  EXPECT_TRUE(smf->tracks[0].ended);
+  const std::vector<Read> read = ReadEvents(*smf);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].bytes, (Bytes{0x90, 0x45, 0x40}));
   EXPECT_NEAR(read[0].seconds, 1.0, 0.00005);

@@ -3,7 +3,6 @@
 // can hold.
 
 #include <gtest/gtest.h>
-#include <smf.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/midi/smf_writer.h"
 #include "kv1/symbols.h"
 #include "support/kv1_tool.h"
 #include "support/program_run.h"
@@ -30,33 +30,37 @@ struct FileNote {
   int length = 0;
 };
 
-void AddMeta(smf_track_t* track, std::vector<std::uint8_t> bytes) {
-  smf_track_add_event_pulses(
-      track, smf_event_new_from_pointer(bytes.data(), static_cast<int>(bytes.size())), 0);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // Track 1 the tempo (120 beats a minute), 3/4 time and one flat; the notes
 // on the tracks and channels they name.
 void WriteMidi(const std::filesystem::path& path, const std::vector<FileNote>& notes) {
-  smf_t* smf = smf_new();
-  ASSERT_EQ(smf_set_ppqn(smf, 480), 0);
-  std::vector<smf_track_t*> tracks;
-  for (int i = 0; i < 3; ++i) {
-    tracks.push_back(smf_track_new());
-    smf_add_track(smf, tracks.back());
-  }
-  AddMeta(tracks[0], {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
-  AddMeta(tracks[0], {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08});
-  AddMeta(tracks[0], {0xFF, 0x59, 0x02, 0xFF, 0x00});
+  host::SmfFile smf;
+  smf.format = 1;
+  smf.division = host::SmfDivision::TicksPerQuarter(480);
+  smf.tracks.resize(3);
+  smf.tracks[0].events = {host::SmfTempoEvent(0, 500000),
+                          host::SmfMetaEvent(0, host::kSmfMetaTimeSignature, {3, 2, 0x18, 8}),
+                          host::SmfMetaEvent(0, host::kSmfMetaKeySignature, {0xFF, 0})};
   for (const FileNote& n : notes) {
-    smf_track_t* t = tracks[static_cast<std::size_t>(n.track - 1)];
-    smf_track_add_event_pulses(t, smf_event_new_from_bytes(0x90 | (n.channel - 1), n.key, 100),
-                               n.on);
-    smf_track_add_event_pulses(t, smf_event_new_from_bytes(0x80 | (n.channel - 1), n.key, 0),
-                               n.on + n.length);
+    auto& events = smf.tracks[static_cast<std::size_t>(n.track - 1)].events;
+    const auto channel = static_cast<std::uint8_t>(n.channel - 1);
+    const auto key = static_cast<std::uint8_t>(n.key);
+    events.push_back(
+        host::SmfChannelEvent(static_cast<std::uint64_t>(n.on), 0x90 | channel, key, 100));
+    events.push_back(
+        host::SmfChannelEvent(static_cast<std::uint64_t>(n.on + n.length), 0x80 | channel, key, 0));
   }
-  ASSERT_EQ(smf_save(smf, path.c_str()), 0);
-  smf_delete(smf);
+  for (host::SmfTrack& t : smf.tracks) {
+    std::stable_sort(
+        t.events.begin(), t.events.end(),
+        [](const host::SmfEvent& a, const host::SmfEvent& b) { return a.tick < b.tick; });
+  }
+  WriteBytes(path, host::EncodeSmf(smf));
 }
 
 struct Element {
@@ -221,6 +225,82 @@ TEST_F(Kv1MidiImportTest, ASongThroughMidiAndBackSoundsAsItDidAndKeepsItsPlainNo
     }
     EXPECT_GT(plain, 20) << name;
   }
+}
+
+TEST_F(Kv1MidiImportTest, AMalformedFileIsRefusedWithOneLineNamingTheByteAndASloppyOneIsRead) {
+  // A track without its end-of-track event, as the file's last 30 bytes
+  // tell: read, one note. No library's line reaches the terminal.
+  const std::vector<std::uint8_t> head = {'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+                                          1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, 8};
+  std::vector<std::uint8_t> no_end = head;
+  no_end.insert(no_end.end(), {0, 0x90, 60, 64, 0x60, 0x80, 60, 0});
+  WriteBytes(file("noend.mid"), no_end);
+  const auto sloppy = kv1({"convert", file("noend.mid").string(), file("NOEND.KV1").string()});
+  EXPECT_EQ(sloppy.exit_code, 0) << sloppy.err;
+  EXPECT_EQ(sloppy.err, "");
+  const std::vector<Element> one = ElementsOf(ReadSongFile(file("NOEND.KV1")));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].key, 60);
+
+  // Cut inside its last event: what is there, and a warning.
+  std::vector<std::uint8_t> cut = no_end;
+  cut[21] = 16;
+  cut.insert(cut.end(), {0, 0x90, 62, 64, 0x60});
+  WriteBytes(file("cut.mid"), cut);
+  const auto short_file = kv1({"convert", file("cut.mid").string(), file("CUT.KV1").string()});
+  EXPECT_EQ(short_file.exit_code, 0) << short_file.err;
+  EXPECT_EQ(short_file.err, "kv1: " + file("cut.mid").string() +
+                                ": warning: the file ends 3 bytes before the end of track 1; what "
+                                "is there is read\n");
+
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> track;
+    std::string says;
+  } rows[] = {
+      {"short.mid",
+       {0, 0x90, 60, 64, 0x60, 0x80, 60},
+       "byte 27: a note off runs past the end of its track"},
+      {"nostatus.mid",
+       {0, 60, 64, 0x60, 0x80, 60, 0},
+       "byte 23: a data byte (0x3C) with no status byte before it"},
+      {"vlq.mid",
+       {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60},
+       "byte 22: a delta time of more than four bytes"},
+      {"clock.mid",
+       {0, 0x90, 60, 64, 0, 0xF8, 0, 0},
+       "byte 27: 0xF8 begins no event a MIDI file holds"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::uint8_t> bytes = head;
+    bytes[21] = static_cast<std::uint8_t>(row.track.size());
+    bytes.insert(bytes.end(), row.track.begin(), row.track.end());
+    WriteBytes(file(row.name), bytes);
+    const auto run = kv1({"convert", file(row.name).string(), file("NONE.KV1").string()});
+    EXPECT_EQ(run.exit_code, 1) << row.name;
+    EXPECT_EQ(run.err, "kv1: " + file(row.name).string() + ": " + row.says + "\n");
+    EXPECT_FALSE(std::filesystem::exists(file("NONE.KV1"))) << row.name;
+  }
+
+  // Time in frames.
+  std::vector<std::uint8_t> frames = no_end;
+  frames[12] = 0xE7;
+  frames[13] = 40;
+  WriteBytes(file("frames.mid"), frames);
+  const auto smpte = kv1({"convert", file("frames.mid").string(), file("NONE.KV1").string()});
+  EXPECT_EQ(smpte.exit_code, 1);
+  EXPECT_EQ(smpte.err,
+            "kv1: " + file("frames.mid").string() + ": its time is in frames, not beats\n");
+
+  // What cannot be read as a file.
+  const auto missing = kv1({"convert", file("missing.mid").string(), file("NONE.KV1").string()});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "kv1: " + file("missing.mid").string() +
+                             ": cannot be read: No such file or directory\n");
+  std::filesystem::create_directory(file("folder.mid"));
+  const auto folder = kv1({"convert", file("folder.mid").string(), file("NONE.KV1").string()});
+  EXPECT_EQ(folder.exit_code, 1);
+  EXPECT_EQ(folder.err, "kv1: " + file("folder.mid").string() + ": not a regular file\n");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "support/kv1_tool.h"
 
-#include <smf.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+
+#include "support/midi_file.h"
 
 namespace testing_support {
 
@@ -18,35 +18,31 @@ ProgramRun RunKv1(const std::vector<std::string>& args, const std::filesystem::p
 }
 
 std::optional<MidiFileNotes> ReadMidiNotes(const std::filesystem::path& path) {
-  smf_t* smf = smf_load(path.c_str());
-  if (smf == nullptr) return std::nullopt;
+  const std::optional<host::SmfFile> smf = ReadMidiFile(path);
+  if (!smf) return std::nullopt;
   MidiFileNotes file;
-  file.pulses_per_quarter = smf->ppqn;
-  if (smf_tempo_t* tempo = smf_get_tempo_by_number(smf, 0)) {
-    file.us_per_quarter = tempo->microseconds_per_quarter_note;
-  }
+  file.pulses_per_quarter = smf->division.ticks_per_quarter();
+  file.us_per_quarter = static_cast<int>(host::SmfClock(*smf).start_us_per_quarter());
   std::map<int, std::size_t> sounding;
-  smf_rewind(smf);
-  while (smf_event_t* e = smf_get_next_event(smf)) {
-    if (e->midi_buffer_length < 3 || e->midi_buffer[0] >= 0xF0) continue;
-    const int kind = e->midi_buffer[0] & 0xF0;
-    const int key = e->midi_buffer[1];
-    const bool on = kind == 0x90 && e->midi_buffer[2] > 0;
-    const bool off = kind == 0x80 || (kind == 0x90 && e->midi_buffer[2] == 0);
-    if (off || on) {
+  for (const TimedMidiEvent& timed : TimedEvents(*smf)) {
+    const host::SmfEvent& e = timed.event;
+    if (!e.is_channel() || e.data.size() != 2) continue;
+    const int key = e.data[0];
+    const auto pulses = static_cast<long>(e.tick);
+    const bool on = e.is_note_on();
+    if (e.is_note_off() || on) {
       if (const auto it = sounding.find(key); it != sounding.end()) {
-        file.notes[it->second].off_pulses = e->time_pulses;
-        file.notes[it->second].off_seconds = e->time_seconds;
+        file.notes[it->second].off_pulses = pulses;
+        file.notes[it->second].off_seconds = timed.seconds;
         sounding.erase(it);
       }
     }
     if (on) {
       sounding[key] = file.notes.size();
-      file.notes.push_back({key, (e->midi_buffer[0] & 0x0F) + 1, e->midi_buffer[2], e->time_pulses,
-                            e->time_pulses, e->time_seconds, e->time_seconds});
+      file.notes.push_back(
+          {key, e.channel() + 1, e.data[1], pulses, pulses, timed.seconds, timed.seconds});
     }
   }
-  smf_delete(smf);
   return file;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The kv1 tool run as a user runs it, and what its files hold read back
-// from the outside: MIDI files through libsmf, songs through the KV1 reader.
+// from the outside: MIDI files through the project's MIDI file reader, songs
+// through the KV1 reader.
 
 #include <filesystem>
 #include <optional>

@@ -1,15 +1,19 @@
 #include "midi_import.h"
 
-#include <smf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
-#include <memory>
 #include <vector>
 
+#include "host/midi/smf_reader.h"
 #include "kv1/score_flow.h"
 #include "midi_beat.h"
 #include "player_session.h"
@@ -26,10 +30,8 @@ constexpr int kTripletNotes = 3;
 // Farther than 25 pages of whole notes reach: such a file is no melody a
 // song can hold.
 constexpr double kFarthestUnits = 25.0 * 3 * 32 * 4 * kBeatUnits;
-
-struct SmfDeleter {
-  void operator()(smf_t* smf) const { smf_delete(smf); }
-};
+// Far more than a melody's file holds: a larger file is not read into memory.
+constexpr std::uint64_t kLargestFileBytes = 64ull << 20;
 
 struct HeardNote {
   int key = 0;
@@ -47,35 +49,74 @@ struct FileFacts {
   std::string source;  // "track 2" or "channel 3"
 };
 
-bool IsMeta(const smf_event_t* e, int type) {
-  return e->midi_buffer_length >= 3 && e->midi_buffer[0] == 0xFF && e->midi_buffer[1] == type;
+std::string Why(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// The file's bytes; only a regular file is read, so that a FIFO never
+// keeps the tool waiting.
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ConvertError(path.string() + ": " + Why(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw ConvertError(path.string() + ": " + Why(errno));
+  if (!S_ISREG(st.st_mode)) throw ConvertError(path.string() + ": not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > kLargestFileBytes) {
+    throw ConvertError(path.string() +
+                       ": larger than 64 MiB, more than a melody's MIDI file holds");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ConvertError(path.string() + ": " + Why(errno));
+    if (n == 0) break;  // it shrank meanwhile
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
-int Channel(const smf_event_t* e) { return (e->midi_buffer[0] & 0x0F) + 1; }
-bool IsNoteOn(const smf_event_t* e) {
-  return e->midi_buffer_length >= 3 && (e->midi_buffer[0] & 0xF0) == 0x90 && e->midi_buffer[2] > 0;
-}
-bool IsNoteOff(const smf_event_t* e) {
-  return e->midi_buffer_length >= 3 &&
-         ((e->midi_buffer[0] & 0xF0) == 0x80 ||
-          ((e->midi_buffer[0] & 0xF0) == 0x90 && e->midi_buffer[2] == 0));
+host::SmfFile ReadFile(const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  try {
+    return host::ReadSmf(bytes);
+  } catch (const host::SmfRefusal& refusal) {
+    if (refusal.not_smf()) throw ConvertError(path.string() + ": not a Standard MIDI File");
+    throw ConvertError(path.string() + ": " + refusal.what());
+  }
 }
 
 FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice) {
-  std::unique_ptr<smf_t, SmfDeleter> smf(smf_load(path.c_str()));
-  if (!smf) throw ConvertError(path.string() + ": not a Standard MIDI File");
-  if (smf->ppqn <= 0) throw ConvertError(path.string() + ": its time is in frames, not beats");
+  const host::SmfFile smf = ReadFile(path);
+  if (smf.division.in_frames()) {
+    throw ConvertError(path.string() + ": its time is in frames, not beats");
+  }
+  const int track_count = static_cast<int>(smf.tracks.size());
+  for (int t = 0; t < track_count; ++t) {
+    if (const std::uint64_t missing = smf.tracks[static_cast<std::size_t>(t)].bytes_missing) {
+      std::fprintf(stderr,
+                   "kv1: %s: warning: the file ends %llu %s before the end of track %d; what is "
+                   "there is read\n",
+                   path.string().c_str(), static_cast<unsigned long long>(missing),
+                   missing == 1 ? "byte" : "bytes", t + 1);
+    }
+  }
+  // Every track's events as they sound, the tracks numbered from 1.
+  const std::vector<host::SmfPlacedEvent> events = host::SmfEventsInTimeOrder(smf);
   FileFacts facts;
   // Which track: the one asked for, or the first with notes.
   std::map<int, int> notes_of_track;
-  smf_rewind(smf.get());
-  while (smf_event_t* e = smf_get_next_event(smf.get())) {
-    if (IsNoteOn(e)) ++notes_of_track[e->track_number];
+  for (const host::SmfPlacedEvent& p : events) {
+    if (p.event->is_note_on()) ++notes_of_track[static_cast<int>(p.track) + 1];
   }
   int track = 0;
   if (choice.track) {
-    if (*choice.track > smf->number_of_tracks) {
-      throw ConvertError(path.string() + ": it has " + std::to_string(smf->number_of_tracks) +
+    if (*choice.track > track_count) {
+      throw ConvertError(path.string() + ": it has " + std::to_string(track_count) +
                          " tracks, no track " + std::to_string(*choice.track));
     }
     track = *choice.track;
@@ -90,41 +131,39 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
   bool meter_seen = false;
   bool key_seen = false;
   std::map<int, HeardNote> down;  // by key
-  const double units_per_pulse = static_cast<double>(kBeatUnits) / smf->ppqn;
-  smf_rewind(smf.get());
-  while (smf_event_t* e = smf_get_next_event(smf.get())) {
-    const double t = e->time_pulses * units_per_pulse;
-    if (IsMeta(e, 0x51) && e->midi_buffer_length >= 6) {
-      const double us = (e->midi_buffer[3] << 16) | (e->midi_buffer[4] << 8) | e->midi_buffer[5];
+  const double units_per_pulse = static_cast<double>(kBeatUnits) / smf.division.ticks_per_quarter();
+  for (const host::SmfPlacedEvent& p : events) {
+    const host::SmfEvent& e = *p.event;
+    const double t = static_cast<double>(e.tick) * units_per_pulse;
+    if (e.is_meta(host::kSmfMetaTempo) && e.data.size() >= 3) {
+      const double us = (e.data[0] << 16) | (e.data[1] << 8) | e.data[2];
       if (!tempo_seen) {
         facts.us_per_quarter = us;
       } else if (us != facts.us_per_quarter) {
         ++facts.tempo_changes;
       }
       tempo_seen = true;
-    } else if (IsMeta(e, 0x58) && e->midi_buffer_length >= 5 && !meter_seen) {
+    } else if (e.is_meta(host::kSmfMetaTimeSignature) && e.data.size() >= 2 && !meter_seen) {
       meter_seen = true;
-      const int num = e->midi_buffer[3];
-      const int den_power = e->midi_buffer[4];
+      const int num = e.data[0];
+      const int den_power = e.data[1];
       if (num > 0 && den_power <= 5) facts.bar_units = num * 4 * kBeatUnits / (1 << den_power);
-    } else if (IsMeta(e, 0x59) && e->midi_buffer_length >= 5 && !key_seen) {
+    } else if (e.is_meta(host::kSmfMetaKeySignature) && e.data.size() >= 2 && !key_seen) {
       key_seen = true;
-      facts.sharps =
-          std::clamp(static_cast<int>(static_cast<std::int8_t>(e->midi_buffer[3])), -7, 7);
+      facts.sharps = std::clamp(static_cast<int>(static_cast<std::int8_t>(e.data[0])), -7, 7);
     }
-    const bool ours = choice.channel ? (e->midi_buffer_length >= 1 && e->midi_buffer[0] < 0xF0 &&
-                                        Channel(e) == *choice.channel)
-                                     : e->track_number == track;
-    if (!ours) continue;
-    const int key = e->midi_buffer_length >= 2 ? e->midi_buffer[1] : 0;
-    if (IsNoteOn(e)) {
+    const bool ours = choice.channel ? (e.is_channel() && e.channel() + 1 == *choice.channel)
+                                     : static_cast<int>(p.track) + 1 == track;
+    if (!ours || !e.is_channel()) continue;
+    const int key = e.data[0];
+    if (e.is_note_on()) {
       if (down.count(key) != 0) {
         HeardNote n = down[key];
         n.off = t;
         facts.notes.push_back(n);
       }
       down[key] = {key, t, t};
-    } else if (IsNoteOff(e) && down.count(key) != 0) {
+    } else if (e.is_note_off() && down.count(key) != 0) {
       HeardNote n = down[key];
       n.off = t;
       facts.notes.push_back(n);

@@ -10,56 +10,34 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/midi/smf_writer.h"
 #include "peripherals/midi/midi_parser.h"
 
 namespace host {
 namespace {
 
-// Where the track length stands: after "MThd", 6, format, tracks, division
-// and "MTrk".
-constexpr long kTrackLengthOffset = 18;
-constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;
-
-void PutVarLen(std::vector<std::uint8_t>& out, std::uint64_t value) {
-  std::uint8_t groups[10];
-  int n = 0;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
-  out.push_back(groups[0]);
-}
-
-void PutBig(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-class SmfFile final : public MidiOutput {
+class SmfFileOutput final : public MidiOutput {
  public:
-  SmfFile(const std::filesystem::path& path, WriteFailures& failures)
+  SmfFileOutput(const std::filesystem::path& path, WriteFailures& failures)
       : path_(path), failures_(failures) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
       throw std::runtime_error("cannot write the MIDI file " + path.string() + ": " +
                                std::strerror(errno));
     }
-    std::vector<std::uint8_t> head = {'M', 'T', 'h', 'd'};
-    PutBig(head, 6, 4);
-    PutBig(head, 0, 2);  // format 0: one track
-    PutBig(head, 1, 2);
-    PutBig(head, kSmfTicksPerQuarter, 2);
-    head.insert(head.end(), {'M', 'T', 'r', 'k'});
-    PutBig(head, 0, 4);  // the track's length, set at close
+    SmfBytes head;
+    PutSmfHeader(head, 0, 1, SmfDivision::TicksPerQuarter(kSmfTicksPerQuarter));
+    PutSmfTrackHead(head, 0);  // the track's length, set at close
     track_start_ = static_cast<std::uint32_t>(head.size());
     if (put(head)) whole_ends_.push_back(track_start_);
-    std::vector<std::uint8_t> tempo = {0x00, 0xFF, 0x51, 0x03};
-    PutBig(tempo, kSmfTempoUsPerQuarter, 3);
+    SmfBytes tempo;
+    PutSmfDelta(tempo, 0);
+    PutSmfEvent(tempo, SmfTempoEvent(0, kSmfTempoUsPerQuarter));
     track(tempo);
   }
-  ~SmfFile() override { close(last_time_); }
-  SmfFile(const SmfFile&) = delete;
-  SmfFile& operator=(const SmfFile&) = delete;
+  ~SmfFileOutput() override { close(last_time_); }
+  SmfFileOutput(const SmfFileOutput&) = delete;
+  SmfFileOutput& operator=(const SmfFileOutput&) = delete;
 
   void start(pc::Cycles now) override { static_cast<void>(now); }
 
@@ -68,19 +46,18 @@ class SmfFile final : public MidiOutput {
     last_time_ = std::max(last_time_, t);
     std::optional<peripherals::MidiMessage> m = parser_.feed(byte);
     // Timing, transport and stray bytes have no event in a file; as escapes
-    // they would make readers such as libsmf fail.
+    // they would make readers fail.
     if (!m || (m->kind != peripherals::MidiMessageKind::kChannel &&
                m->kind != peripherals::MidiMessageKind::kSysEx))
       return;
     event_.clear();
     delta_to(t);
-    if (m->kind == peripherals::MidiMessageKind::kSysEx) {
-      event_.push_back(0xF0);
-      PutVarLen(event_, m->bytes.size() - 1);
-      event_.insert(event_.end(), m->bytes.begin() + 1, m->bytes.end());
-    } else {
-      event_.insert(event_.end(), m->bytes.begin(), m->bytes.end());
-    }
+    // A channel message as it is; system exclusive as 0xF0, its length and
+    // the bytes after 0xF0.
+    SmfEvent e;
+    e.status = m->status();
+    e.data.assign(m->bytes.begin() + 1, m->bytes.end());
+    PutSmfEvent(event_, e);
     track(event_);
   }
 
@@ -89,7 +66,7 @@ class SmfFile final : public MidiOutput {
     if (error_ == 0) {
       event_.clear();
       delta_to(std::max(end, last_time_));
-      event_.insert(event_.end(), {0xFF, 0x2F, 0x00});
+      PutSmfEndOfTrack(event_);
       track(event_);
     }
     if (error_ == 0) {
@@ -107,15 +84,9 @@ class SmfFile final : public MidiOutput {
   void delta_to(pc::Cycles t) {
     // From the absolute time each time, so rounding never adds up.
     const std::uint64_t tick = std::max(SmfTickAt(t), last_tick_);
-    std::uint64_t delta = tick - last_tick_;
     // A delta time has at most four bytes: longer pauses (past seven hours)
     // are bridged with empty text events.
-    while (delta > kMaxDelta) {
-      PutVarLen(event_, kMaxDelta);
-      event_.insert(event_.end(), {0xFF, 0x01, 0x00});
-      delta -= kMaxDelta;
-    }
-    PutVarLen(event_, delta);
+    PutSmfDelta(event_, tick - last_tick_);
     last_tick_ = tick;
   }
   void track(const std::vector<std::uint8_t>& bytes) {
@@ -139,9 +110,9 @@ class SmfFile final : public MidiOutput {
     return true;
   }
   void set_track_length(std::uint32_t file_bytes) {
-    std::vector<std::uint8_t> length;
-    PutBig(length, file_bytes - track_start_, 4);
-    if (::pwrite(fd_, length.data(), length.size(), kTrackLengthOffset) !=
+    SmfBytes length;
+    PutSmfBig(length, file_bytes - track_start_, 4);
+    if (::pwrite(fd_, length.data(), length.size(), kSmfFirstTrackLengthOffset) !=
         static_cast<ssize_t>(length.size())) {
       fail();
     }
@@ -151,7 +122,9 @@ class SmfFile final : public MidiOutput {
   void end_after_last_whole_event() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return;
-    const std::vector<std::uint8_t> end_of_track = {0x00, 0xFF, 0x2F, 0x00};
+    SmfBytes end_of_track;
+    PutSmfDelta(end_of_track, 0);
+    PutSmfEndOfTrack(end_of_track);
     for (auto it = whole_ends_.rbegin(); it != whole_ends_.rend(); ++it) {
       if (*it + end_of_track.size() > static_cast<std::uint64_t>(st.st_size)) continue;
       if (::ftruncate(fd_, *it) != 0 ||
@@ -188,7 +161,7 @@ class SmfFile final : public MidiOutput {
 
 std::unique_ptr<MidiOutput> OpenSmfFile(const std::filesystem::path& path,
                                         WriteFailures& failures) {
-  return std::make_unique<SmfFile>(path, failures);
+  return std::make_unique<SmfFileOutput>(path, failures);
 }
 
 }  // namespace host
