@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "host/files/trace_file.h"
 #include "host/input/key_script.h"
 #include "host/input/signal_input.h"
 #include "host/run_sound.h"
 #include "host/settings.h"
-#include "host/trace_file.h"
 #include "host/video/headless_video.h"
 #include "host/video/png_io.h"
 #include "host/video/sdl_window.h"

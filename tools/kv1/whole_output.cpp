@@ -1,13 +1,15 @@
 #include "whole_output.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <set>
 #include <system_error>
+
+#include "host/files/stale_temporaries.h"
+#include "host/files/write_all.h"
 
 namespace kv1tool {
 namespace {
@@ -22,8 +24,6 @@ std::string TemporaryName(const std::filesystem::path& output) {
   return std::string(kTemporaryPrefix) + std::to_string(getpid()) + "." +
          output.filename().string();
 }
-
-bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 // The renames reach the disk with the folder.
 void SyncFolder(const std::filesystem::path& folder) {
@@ -41,18 +41,14 @@ OutputError CannotWrite(const std::filesystem::path& output, std::string_view re
 
 void RemoveStaleTemporaries(const std::filesystem::path& folder,
                             const std::function<bool(std::string_view name)>& same_output) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.compare(0, kTemporaryPrefix.size(), kTemporaryPrefix) != 0) continue;
+  host::RemoveStaleTemporaries(folder, [&same_output](std::string_view name) {
     const std::size_t dot = name.find('.', kTemporaryPrefix.size());
-    if (dot == std::string::npos || dot == kTemporaryPrefix.size()) continue;
-    const std::string digits = name.substr(kTemporaryPrefix.size(), dot - kTemporaryPrefix.size());
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
-    const auto pid = static_cast<pid_t>(std::stol(digits));
-    if (pid == getpid() || !same_output(std::string_view(name).substr(dot + 1))) continue;
-    if (ProcessGone(pid)) std::filesystem::remove(entry.path(), ec);
-  }
+    if (!name.starts_with(kTemporaryPrefix) || dot == std::string_view::npos ||
+        !same_output(name.substr(dot + 1))) {
+      return std::optional<pid_t>();
+    }
+    return host::ProcessIdIn(name.substr(kTemporaryPrefix.size(), dot - kTemporaryPrefix.size()));
+  });
 }
 
 WholeOutputs::WholeOutputs(std::vector<std::filesystem::path> outputs) {
@@ -85,16 +81,9 @@ void WholeOutputs::write(std::size_t i, const std::vector<std::uint8_t>& bytes) 
   ::unlink(file.temporary.c_str());
   const int fd = ::open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) throw CannotWrite(file.output, std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      throw CannotWrite(file.output, std::strerror(error));
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int error = host::WriteAll(fd, bytes.data(), bytes.size()).error; error != 0) {
+    ::close(fd);
+    throw CannotWrite(file.output, std::strerror(error));
   }
   if (::fsync(fd) != 0) {
     const int error = errno;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/audio/flac_cut.h"
+#include "host/files/write_all.h"
 
 namespace host {
 
@@ -94,18 +95,9 @@ sf_count_t RecordingFile::write_bytes(const void* data, sf_count_t bytes) {
                ? ::write(fd_, data, static_cast<size_t>(bytes))
                : 0;
   }
-  const auto* p = static_cast<const char*>(data);
-  sf_count_t done = 0;
-  while (done < bytes) {
-    const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(bytes - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += n;
-  }
-  if (done == bytes) return bytes;
+  const WriteAllResult written = WriteAll(fd_, data, static_cast<std::size_t>(bytes));
+  if (written.error == 0) return bytes;
+  error_ = written.error;
   failed_ = true;
   if (start >= 0 && ::ftruncate(fd_, start) == 0) ::lseek(fd_, start, SEEK_SET);
   // A failure while the file is being created is the constructor's to tell.

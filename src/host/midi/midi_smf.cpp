@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/files/write_all.h"
 #include "host/midi/smf_writer.h"
 #include "peripherals/midi/midi_parser.h"
 
@@ -97,17 +98,9 @@ class SmfFileOutput final : public MidiOutput {
   }
   // One event a write, so that a failure leaves whole events before it.
   bool put(const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        fail();
-        return false;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
+    const int error = WriteAll(fd_, bytes.data(), bytes.size()).error;
+    if (error != 0 && error_ == 0) error_ = error;
+    return error == 0;
   }
   void set_track_length(std::uint32_t file_bytes) {
     SmfBytes length;

@@ -1,7 +1,6 @@
 #include "host/printer/printer_pdf.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/files/stale_temporaries.h"
 #include "peripherals/printer/escp_interpreter.h"
 #include "peripherals/printer/printer_job.h"
 #include "peripherals/printer/sheet_pdf.h"
@@ -34,29 +34,12 @@ std::string TemporaryPrefix(const std::filesystem::path& path) {
   return prefix;
 }
 
-// The process id a temporary's name ends with, or 0 when it is no temporary
-// of path.
-pid_t TemporaryOwner(const std::string& name, const std::string& prefix) {
-  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
-  pid_t pid = 0;
-  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-    const char c = name[i];
-    if (c < '0' || c > '9' || pid > 99'999'999) return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
-}
-
-// A run killed while it wrote leaves its temporary behind; once its
-// process is gone nobody else will remove it.
-void RemoveStaleTemporaries(const std::filesystem::path& path) {
+// Temporaries of path left by runs that are gone.
+void RemoveStaleTemporariesOf(const std::filesystem::path& path) {
   const std::string prefix = TemporaryPrefix(path);
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(DirectoryOf(path), ec)) {
-    const pid_t owner = TemporaryOwner(entry.path().filename().string(), prefix);
-    if (owner <= 0 || owner == ::getpid()) continue;
-    if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
-  }
+  RemoveStaleTemporaries(DirectoryOf(path), [&prefix](std::string_view name) {
+    return name.starts_with(prefix) ? ProcessIdIn(name.substr(prefix.size())) : std::nullopt;
+  });
 }
 
 // The document goes to a new file beside path first, so a reader never
@@ -167,7 +150,7 @@ std::unique_ptr<pc::PrinterPort> OpenPdfPrinter(const std::filesystem::path& pat
       ::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) {
     return nullptr;
   }
-  RemoveStaleTemporaries(path);
+  RemoveStaleTemporariesOf(path);
   return std::make_unique<PdfPrinter>(path, options, failures);
 }
 

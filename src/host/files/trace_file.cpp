@@ -1,10 +1,12 @@
-#include "host/trace_file.h"
+#include "host/files/trace_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "host/files/write_all.h"
 
 namespace host {
 namespace {
@@ -40,17 +42,12 @@ void TraceFile::write_line(std::string_view line) {
 
 void TraceFile::flush() {
   if (failed_ || pending_.empty()) return;
-  std::size_t done = 0;
-  while (done < pending_.size()) {
-    const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fail(n < 0 ? errno : ENOSPC, done);
-      return;
-    }
-    done += static_cast<std::size_t>(n);
+  const WriteAllResult written = WriteAll(fd_, pending_.data(), pending_.size());
+  if (written.error != 0) {
+    fail(written.error, written.done);
+    return;
   }
-  written_bytes_ += static_cast<long long>(done);
+  written_bytes_ += static_cast<long long>(written.done);
   pending_.clear();
 }
 
