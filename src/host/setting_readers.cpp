@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/files/folder_of.h"
 #include "host/whole_number.h"
 
 namespace host {
@@ -162,7 +163,7 @@ std::string OutputPathProblem(const std::filesystem::path& path) {
     if (::access(path.c_str(), W_OK) != 0) return path.string() + " cannot be written";
     return {};
   }
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path dir = FolderOf(path);
   if (!std::filesystem::is_directory(dir, ec)) return "there is no directory " + dir.string();
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {
     return "the directory " + dir.string() + " cannot be written";

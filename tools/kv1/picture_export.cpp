@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files/folder_of.h"
 #include "host/video/png_io.h"
 #include "host/video/screens_pdf.h"
 #include "memory_file.h"
@@ -55,7 +56,7 @@ void WritePagePngs(const std::filesystem::path& song, const std::filesystem::pat
   const std::filesystem::path pattern(name_pattern);
   const std::string file_pattern = pattern.filename().string();
   if (file_pattern.find("%d") != std::string::npos) {
-    const auto folder = pattern.has_parent_path() ? pattern.parent_path() : ".";
+    const auto folder = host::FolderOf(pattern);
     RemoveStaleTemporaries(folder,
                            [&](std::string_view name) { return IsPageFile(file_pattern, name); });
   }

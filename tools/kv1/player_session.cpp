@@ -8,6 +8,7 @@
 #include "display/page_render.h"
 #include "display/song_screen.h"
 #include "host/executable_path.h"
+#include "host/files/folder_of.h"
 #include "host/settings.h"
 #include "pc/dos_names.h"
 #include "pc/machine.h"
@@ -36,7 +37,7 @@ void CaptureOutput(std::string_view text) { CapturedOutput.append(text); }
 
 // The song's name as the player's OPEN lists it.
 std::string DosNameOf(const std::filesystem::path& song) {
-  const auto parent = song.has_parent_path() ? song.parent_path() : std::filesystem::path(".");
+  const auto parent = host::FolderOf(song);
   for (const pc::DosDirEntry& entry : pc::ListDosDirectory(parent)) {
     if (entry.host_name == song.filename().string()) return entry.dos_name;
   }

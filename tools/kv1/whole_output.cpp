@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "host/files/folder_of.h"
 #include "host/files/stale_temporaries.h"
 #include "host/files/write_all.h"
 
@@ -15,10 +16,6 @@ namespace kv1tool {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".kv1-";
-
-std::filesystem::path FolderOf(const std::filesystem::path& file) {
-  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-}
 
 std::string TemporaryName(const std::filesystem::path& output) {
   return std::string(kTemporaryPrefix) + std::to_string(getpid()) + "." +
@@ -53,18 +50,18 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder,
 
 WholeOutputs::WholeOutputs(std::vector<std::filesystem::path> outputs) {
   std::set<std::filesystem::path> folders;
-  for (const auto& output : outputs) folders.insert(FolderOf(output));
+  for (const auto& output : outputs) folders.insert(host::FolderOf(output));
   for (const auto& folder : folders) {
     RemoveStaleTemporaries(folder, [&](std::string_view name) {
       for (const auto& output : outputs) {
-        if (FolderOf(output) == folder && output.filename() == name) return true;
+        if (host::FolderOf(output) == folder && output.filename() == name) return true;
       }
       return false;
     });
   }
   for (auto& output : outputs) {
     File file;
-    file.temporary = FolderOf(output) / TemporaryName(output);
+    file.temporary = host::FolderOf(output) / TemporaryName(output);
     file.output = std::move(output);
     file.on_signal = std::make_unique<RemovedOnSignal>(file.temporary);
     files_.push_back(std::move(file));
@@ -115,7 +112,7 @@ void WholeOutputs::put_in_place() {
   }
   in_place_ = true;
   std::set<std::filesystem::path> folders;
-  for (const File& file : files_) folders.insert(FolderOf(file.output));
+  for (const File& file : files_) folders.insert(host::FolderOf(file.output));
   for (const auto& folder : folders) SyncFolder(folder);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/files/folder_of.h"
 #include "host/files/stale_temporaries.h"
 #include "peripherals/printer/escp_interpreter.h"
 #include "peripherals/printer/printer_job.h"
@@ -22,10 +23,6 @@ constexpr std::uint8_t kReady = 0x90;
 
 std::string ErrnoText() { return std::generic_category().message(errno); }
 
-std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
-  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
 // ".NAME.kivoplay-": the start of the names the document is written under
 // before it is renamed to path; the writer's process id follows.
 std::string TemporaryPrefix(const std::filesystem::path& path) {
@@ -37,7 +34,7 @@ std::string TemporaryPrefix(const std::filesystem::path& path) {
 // Temporaries of path left by runs that are gone.
 void RemoveStaleTemporariesOf(const std::filesystem::path& path) {
   const std::string prefix = TemporaryPrefix(path);
-  RemoveStaleTemporaries(DirectoryOf(path), [&prefix](std::string_view name) {
+  RemoveStaleTemporaries(FolderOf(path), [&prefix](std::string_view name) {
     return name.starts_with(prefix) ? ProcessIdIn(name.substr(prefix.size())) : std::nullopt;
   });
 }
@@ -47,7 +44,7 @@ void RemoveStaleTemporariesOf(const std::filesystem::path& path) {
 bool WriteAtomically(const std::filesystem::path& path,
                      const std::vector<const peripherals::Sheet*>& sheets, std::string& error) {
   const std::filesystem::path temp =
-      DirectoryOf(path) / (TemporaryPrefix(path) + std::to_string(::getpid()));
+      FolderOf(path) / (TemporaryPrefix(path) + std::to_string(::getpid()));
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     ::unlink(temp.c_str());  // left by an earlier run that was killed
@@ -147,7 +144,7 @@ std::unique_ptr<pc::PrinterPort> OpenPdfPrinter(const std::filesystem::path& pat
                                                 WriteFailures& failures) {
   std::error_code ec;
   if (path.empty() || std::filesystem::is_directory(path, ec) ||
-      ::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) {
+      ::access(FolderOf(path).c_str(), W_OK | X_OK) != 0) {
     return nullptr;
   }
   RemoveStaleTemporariesOf(path);
