@@ -24,6 +24,10 @@ void FallBackToSpeaker() {
 
 void StartOutputDevice() {
   SounderRead();
+  StartSelectedDevice();
+}
+
+void StartSelectedDevice() {
   switch (OutputDevice) {
     case kDeviceFm:
       FmInit();

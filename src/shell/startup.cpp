@@ -89,13 +89,17 @@ void StartTimerAndSettings() {
   SavedVideoMode = SaveVideoMode();
 }
 
-std::int16_t StartScreensAndDevice() {
+std::int16_t StartScreensAndDevice(DeviceChoice device) {
   EnterGraphicsMode(kGfxMode640x480x16);
   GfxClearScreen(kGfxClearScreen);
   LoadTextFonts();
   SetColours();
   DrawTitleScreen();
-  StartOutputDevice();
+  if (device == DeviceChoice::kSounderFile) {
+    StartOutputDevice();
+  } else {
+    StartSelectedDevice();
+  }
   StartupPause();
 
   GfxClearScreen(kGfxClearScreen);

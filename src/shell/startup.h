@@ -19,10 +19,13 @@ int KivoPlayMain(int argc, char** argv);
 // The start-up steps from the colour settings to the saved video mode,
 // after the machine checks and the move to the program's directory.
 void StartTimerAndSettings();
+// Where start-up takes the output device from: sounder.txt, or OutputDevice
+// as the caller set it (the kv1 tool, which plays on the device asked for).
+enum class DeviceChoice { kSounderFile, kAsSelected };
 // The start-up steps from the graphics mode to the second pause: the title,
 // the output device, the glyph cache. 1 when the glyph images cannot be
 // built (the caller ends the program), else 0.
-std::int16_t StartScreensAndDevice();
+std::int16_t StartScreensAndDevice(DeviceChoice device = DeviceChoice::kSounderFile);
 
 std::int16_t SelectFont2();
 std::int16_t SelectFont3();

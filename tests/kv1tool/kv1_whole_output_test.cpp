@@ -121,8 +121,8 @@ TEST_F(Kv1WholeOutputTest, AnInterruptedRunLeavesThePreviousOutputAndNothingElse
     int signal;
     std::string device;
   };
-  // On the speaker the font beside kv1, which has a sounder.txt naming FM
-  // beside it, is copied to TMPDIR for the run.
+  // The build's sounder.txt beside the font names FM: the speaker run still
+  // plays on the speaker and copies nothing to TMPDIR.
   for (const Case& c : {Case{"out.flac", SIGINT, "fm"}, Case{"out.wav", SIGTERM, "speaker"},
                         Case{"a.wav", SIGHUP, "fm"}}) {
     Previous(c.output);

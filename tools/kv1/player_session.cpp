@@ -73,7 +73,7 @@ PlayerSession::PlayerSession(const SessionOptions& options) {
   if (!std::filesystem::is_regular_file(options.fonts)) {
     throw ConvertError(options.fonts.string() + ": the player's font file is missing");
   }
-  program_folder_ = std::make_unique<ProgramFolder>(options.fonts, options.device);
+  program_folder_ = std::make_unique<ProgramFolder>(options.fonts);
   const std::filesystem::path song = std::filesystem::absolute(options.song);
 
   // C: the player's own folder, D: the song's, read where it lies.
@@ -94,13 +94,12 @@ PlayerSession::PlayerSession(const SessionOptions& options) {
   // As the program's entry starts itself.
   Guarded("starting the player", [&] {
     ResetProgram();
-    // With no sounder.txt in its folder the player keeps the device it has.
     OutputDevice = static_cast<std::int16_t>(options.device);
     FillPitchTables();
     StartTimerAndSettings();
     // The pauses let the fast timer take over, as it has by the time a
     // person reaches PLAY; on the virtual clock they take no time.
-    if (StartScreensAndDevice() == 1) {
+    if (StartScreensAndDevice(DeviceChoice::kAsSelected) == 1) {
       throw ConvertError("the player cannot build its glyph images");
     }
     std::strcpy(SongPath, "NEWSONG.KV1");

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -17,25 +16,19 @@ namespace {
 
 constexpr const char* kFontName = "TESSARY.FON";
 
-// The font there under its own name, and no sounder.txt there naming
-// another device than kv1's.
-bool ServesAsIs(const std::filesystem::path& fonts, int device) {
+// The font there under the name the player opens.
+bool ServesAsIs(const std::filesystem::path& fonts) {
   const std::filesystem::path folder = fonts.parent_path();
   const auto font = pc::FindDosEntry(folder, kFontName);
   std::error_code ec;
-  if (!font || !std::filesystem::equivalent(folder / font->host_name, fonts, ec)) return false;
-  const auto sounder = pc::FindDosEntry(folder, "SOUNDER.TXT");
-  if (!sounder) return true;
-  std::ifstream in(folder / sounder->host_name, std::ios::binary);
-  char digit = 0;
-  return in.get(digit) && digit == '0' + device;
+  return font && std::filesystem::equivalent(folder / font->host_name, fonts, ec);
 }
 
 }  // namespace
 
-ProgramFolder::ProgramFolder(const std::filesystem::path& fonts, int device) {
+ProgramFolder::ProgramFolder(const std::filesystem::path& fonts) {
   const std::filesystem::path font = std::filesystem::absolute(fonts);
-  if (ServesAsIs(font, device)) {
+  if (ServesAsIs(font)) {
     path_ = font.parent_path();
     return;
   }

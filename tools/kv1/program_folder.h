@@ -1,9 +1,9 @@
 #pragma once
-// The folder the player starts in, from which it reads tessary.fon and
-// sounder.txt: the font's own folder, so that nothing is copied. Only when
-// the font goes by another name there, or a sounder.txt beside it names
-// another device than kv1's, is the font copied to a folder of kv1's own in
-// TMPDIR, which goes however the run ends.
+// The folder the player starts in, from which it reads tessary.fon: the
+// font's own folder, so that nothing is copied. Only when the font goes by
+// another name there is it copied to a folder of kv1's own in TMPDIR, which
+// goes however the run ends. The player plays on kv1's device, never on
+// what a sounder.txt there says.
 
 #include <filesystem>
 #include <memory>
@@ -14,8 +14,7 @@ namespace kv1tool {
 
 class ProgramFolder {
  public:
-  // device: the digit sounder.txt would hold.
-  ProgramFolder(const std::filesystem::path& fonts, int device);
+  explicit ProgramFolder(const std::filesystem::path& fonts);
   ~ProgramFolder();
   ProgramFolder(const ProgramFolder&) = delete;
   ProgramFolder& operator=(const ProgramFolder&) = delete;
