@@ -1,5 +1,6 @@
 #include "kv1/score_flow.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "kv1/record.h"
@@ -130,18 +131,13 @@ std::string LyricOf(const Staff& staff, const StaffPlacement& placement,
                                              std::to_string(kLyricLineBytes - 1) + " characters");
 }
 
-}  // namespace
-
-Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options) {
-  const std::vector<Staff> staves = Staves(items, options);
+// The staves from first to last as one song, its first staff on page 1.
+Song LayOutStaves(const std::vector<Staff>& staves, std::size_t first, std::size_t last,
+                  const FlowOptions& options) {
   ScoreWriter writer(options.tempo);
-  for (std::size_t k = 0; k < staves.size(); ++k) {
-    const int page = static_cast<int>(k) / kStavesPerPage + 1;
-    const int number = static_cast<int>(k) % kStavesPerPage + 1;
-    if (page > kLastPage) {
-      throw FlowRefusal(staves[k].front()->source,
-                        "the tune runs past page " + std::to_string(kLastPage));
-    }
+  for (std::size_t k = first; k < last; ++k) {
+    const int page = static_cast<int>(k - first) / kStavesPerPage + 1;
+    const int number = static_cast<int>(k - first) % kStavesPerPage + 1;
     StaffScore score = ScoreOf(staves[k], *ClefOf(staves[k], options), options);
     // The lyric goes where the notes went: lay out once to learn it.
     StaffPlacement placement;
@@ -153,6 +149,29 @@ Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options) 
     writer.staff(page, number, score);
   }
   return writer.song();
+}
+
+constexpr std::size_t kStavesPerSong = static_cast<std::size_t>(kLastPage) * kStavesPerPage;
+
+}  // namespace
+
+Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options) {
+  const std::vector<Staff> staves = Staves(items, options);
+  if (staves.size() > kStavesPerSong) {
+    throw FlowRefusal(staves[kStavesPerSong].front()->source,
+                      "the tune runs past page " + std::to_string(kLastPage));
+  }
+  return LayOutStaves(staves, 0, staves.size(), options);
+}
+
+std::vector<Song> LayOutFlowSongs(const std::vector<FlowItem>& items, const FlowOptions& options) {
+  const std::vector<Staff> staves = Staves(items, options);
+  std::vector<Song> songs;
+  for (std::size_t first = 0; first < staves.size(); first += kStavesPerSong) {
+    songs.push_back(
+        LayOutStaves(staves, first, std::min(staves.size(), first + kStavesPerSong), options));
+  }
+  return songs;
 }
 
 }  // namespace kv1

@@ -50,5 +50,7 @@ class FlowRefusal : public std::runtime_error {
 // The song; throws FlowRefusal for an item that cannot be placed, a song
 // past the last page, or lyrics longer than their line holds.
 Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options);
+// The same melody as consecutive songs of at most kLastPage pages each.
+std::vector<Song> LayOutFlowSongs(const std::vector<FlowItem>& items, const FlowOptions& options);
 
 }  // namespace kv1

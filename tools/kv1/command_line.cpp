@@ -39,25 +39,35 @@ Format FormatOf(const std::string& name) {
 }
 
 const char* HelpText() {
-  return "usage: kv1 info SONG.KV1\n"
+  return "usage: kv1 info SONG.KV1|BOOK.abc|FILE.mid\n"
          "       kv1 convert INPUT OUTPUT [options]\n"
          "\n"
-         "info     pages, staves, notes, rests, tempo, length in seconds, lyrics, the\n"
-         "         MIDI tempo map, and every record the player would drop or pass over\n"
+         "info     of a song: pages, staves, notes, rests, tempo, length in seconds,\n"
+         "         lyrics, the MIDI tempo map, and every record the player would drop or\n"
+         "         pass over; of an ABC tune book: a line a tune, its X:, title, pages and\n"
+         "         notes or why it cannot be converted; of a MIDI file: its format,\n"
+         "         division and tempo map, and a line a track\n"
          "convert  from a KV1 song to\n"
          "           .mid         a Standard MIDI File of the notes as the player times them\n"
          "           .wav .flac   the sound the player makes (--device)\n"
          "           .pdf         every page as the screen shows it, a PDF page each\n"
          "           NAME%d.png   one screenshot a page, %d the page number\n"
          "         and to a KV1 song from\n"
-         "           .abc         a one-voice ABC tune, laid out on the player's staves\n"
+         "           .abc         an ABC tune, laid out on the player's staves; from a\n"
+         "                        tune book, NAME%d.KV1 writes a song a tune, %d its X:\n"
          "           .mid .midi   the notes of one track or channel, quantised\n"
+         "         a tune or MIDI melody longer than 25 pages goes to NAME%d.KV1 as songs\n"
+         "         of 25 pages at most, numbered from 1\n"
          "\n"
          "options\n"
          "  --device speaker|fm|midi  the output device the sound is made on (fm)\n"
+         "  --tune N                  ABC import: the tune X:N of a book\n"
+         "  --voice ID                ABC import: the voice V:ID (default the first)\n"
+         "  --transpose N             ABC and MIDI import: N semitones up (down below 0)\n"
          "  --track N                 MIDI import: track N (from 1)\n"
          "  --channel N               MIDI import: channel N (1 to 16)\n"
-         "                            (default: the first track with notes)\n"
+         "                            (default: the melody, the track off channel 10\n"
+         "                            with the most notes; kv1 info FILE.mid marks it)\n"
          "  --no-progress             no progress bar while sound is made\n"
          "  --help                    this text\n"
          "\n"
@@ -72,6 +82,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   std::optional<std::string> device;
   ConvertCommand convert;
   bool progress_given = false;
+  bool transpose_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     // The word after an option.
@@ -91,6 +102,19 @@ Command ParseCommandLine(int argc, const char* const* argv) {
       const auto v = value();
       convert.channel = v ? NumberOf(*v, 1, 16) : std::nullopt;
       if (!convert.channel) return Usage("--channel needs a channel from 1 to 16");
+    } else if (arg == "--tune") {
+      const auto v = value();
+      convert.tune = v ? host::WholeNumber<long long>(*v) : std::nullopt;
+      if (!convert.tune || *convert.tune < 0) return Usage("--tune needs the tune's X: number");
+    } else if (arg == "--voice") {
+      convert.voice = value();
+      if (!convert.voice || convert.voice->empty()) return Usage("--voice needs a voice's ID");
+    } else if (arg == "--transpose") {
+      const auto v = value();
+      const auto semitones = v ? NumberOf(*v, -127, 127) : std::nullopt;
+      if (!semitones) return Usage("--transpose needs semitones from -127 to 127");
+      convert.transpose = *semitones;
+      transpose_given = true;
     } else if (arg == "--no-progress") {
       convert.progress = false;
       progress_given = true;
@@ -103,11 +127,15 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   if (words.empty()) return Usage("no command: info or convert");
   if (words[0] == "info") {
     if (words.size() != 2) return Usage("info takes one song");
-    if (device || convert.track || convert.channel || progress_given) {
+    if (device || convert.track || convert.channel || progress_given || convert.tune ||
+        convert.voice || transpose_given) {
       return Usage("info takes no options");
     }
-    if (FormatOf(words[1]) != Format::kKv1) return Usage(words[1] + " is no .KV1 song");
-    return InfoCommand{words[1]};
+    const Format format = FormatOf(words[1]);
+    if (format != Format::kKv1 && format != Format::kAbc && format != Format::kMidi) {
+      return Usage(words[1] + " is no .KV1 song, .abc tune book or .mid file");
+    }
+    return InfoCommand{words[1], format};
   }
   if (words[0] != "convert") return Usage("unknown command " + words[0]);
   if (words.size() != 3) return Usage("convert takes an input and an output");
@@ -150,6 +178,20 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     return Usage("--track and --channel are for MIDI input");
   }
   if (convert.track && convert.channel) return Usage("give --track or --channel, not both");
+  if ((convert.tune || convert.voice) && convert.from != Format::kAbc) {
+    return Usage("--tune and --voice are for ABC input");
+  }
+  if (transpose_given && convert.to != Format::kKv1) {
+    return Usage("--transpose is for ABC and MIDI input");
+  }
+  if (convert.to == Format::kKv1 && convert.output.find('%') != std::string::npos) {
+    const auto at = convert.output.find('%');
+    if (convert.output.compare(at, 2, "%d") != 0 ||
+        convert.output.find('%', at + 1) != std::string::npos) {
+      return Usage(convert.output + " may hold one %d and no other %");
+    }
+    if (convert.tune) return Usage("--tune takes one tune: its output name has no %d");
+  }
   if (progress_given && !IsAudio(convert.to)) return Usage("--no-progress is for sound output");
   return convert;
 }

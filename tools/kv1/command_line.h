@@ -14,6 +14,7 @@ enum class Format { kKv1, kMidi, kWav, kFlac, kPdf, kPng, kAbc, kUnknown };
 
 struct InfoCommand {
   std::string song;
+  Format format = Format::kKv1;  // a KV1 song, an ABC tune book or a MIDI file
 };
 struct ConvertCommand {
   std::string input;
@@ -21,8 +22,11 @@ struct ConvertCommand {
   Format from = Format::kUnknown;
   Format to = Format::kUnknown;
   Device device = Device::kFm;
-  std::optional<int> track;    // MIDI import: a track (from 1)
-  std::optional<int> channel;  // MIDI import: a channel (1 to 16)
+  std::optional<int> track;          // MIDI import: a track (from 1)
+  std::optional<int> channel;        // MIDI import: a channel (1 to 16)
+  std::optional<long long> tune;     // ABC import: the tune X:N of a book
+  std::optional<std::string> voice;  // ABC import: the voice V:ID (default the first)
+  int transpose = 0;                 // ABC and MIDI import: semitones
   bool progress = true;
 };
 struct HelpCommand {};
