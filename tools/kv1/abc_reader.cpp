@@ -450,6 +450,15 @@ class Reader {
     return std::nullopt;
   }
 
+  // A clef the staff cannot take, such as alto or bass3: for typesetting.
+  static bool IsOtherClef(std::string word) {
+    if (word.rfind("clef=", 0) == 0) return true;
+    for (const char* name : {"treble", "bass", "alto", "tenor", "baritone", "perc"}) {
+      if (word.rfind(name, 0) == 0) return true;
+    }
+    return false;
+  }
+
   // True when the field ends the header.
   bool header_field(char name, const std::string& value, int column) {
     field_column_ = column;
@@ -557,6 +566,11 @@ class Reader {
 
   void meter(const std::string& value) {
     std::string v = Trim(value);
+    // Meters written side by side, as 2/4 3/4, take turns: the first leads.
+    if (const auto space = v.find(' ');
+        space != std::string::npos && v.find('+') == std::string::npos) {
+      v = v.substr(0, space);
+    }
     if (v == "C") v = "4/4";
     if (v == "C|") v = "2/2";
     if (v == "none" || v.empty()) {
@@ -685,11 +699,12 @@ class Reader {
       return m->second;
     };
     for (std::size_t n = 0; n < words.size(); ++n) {
-      const std::string& word = words[n];
+      const std::string word = words[n];
       if (const auto clef = ClefOf(word)) {
         if (header && !clef_fixed_) tune_.clef = *clef;
         continue;
       }
+      if (IsOtherClef(word)) continue;
       if (word.find('=') != std::string::npos && word[0] != '=') {
         // name=value: octave= moves the notes; the others are for typesetting.
         if (word.rfind("octave=", 0) == 0) {
@@ -720,6 +735,7 @@ class Reader {
           accidentals.push_back(
               {kLetterSteps[std::toupper(static_cast<unsigned char>(word[i])) - 'A'], alter});
           ++i;
+          while (i < word.size() && (word[i] == ',' || word[i] == '\'')) ++i;
         }
         continue;
       }
@@ -736,14 +752,17 @@ class Reader {
           sharps = 2;
           continue;
         }
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+        const char letter = word[0];
         if (letter < 'A' || letter > 'G') {
           refuse(column, "a key such as G, Dm, Bb or F#mix is wanted, not " + Quoted(word));
         }
         std::size_t i = 1;
         char accidental = 0;
         if (i < word.size() && (word[i] == '#' || word[i] == 'b')) accidental = word[i++];
-        const std::string mode = word.substr(i);
+        // Signs run onto the tonic, as C^f^c^a, are no key's: abc2midi plays
+        // the tonic's key alone.
+        const std::size_t signs = word.find_first_of("^_=", i);
+        const std::string mode = word.substr(i, signs == std::string::npos ? signs : signs - i);
         const auto m = mode_of(mode);
         if (!m) refuse(column, "the mode " + Quoted(mode) + " is none kv1 knows");
         sharps = FifthsOfTonic(letter, accidental) + *m;
@@ -820,9 +839,7 @@ class Reader {
     return nullptr;
   }
 
-  const AbcEvent* last_note() const {
-    return last_note_ ? &written_[*last_note_].event : nullptr;
-  }
+  const AbcEvent* last_note() const { return last_note_ ? &written_[*last_note_].event : nullptr; }
 
   void push_mark(Written::Mark mark, std::vector<int> passes = {}) {
     Written w;
@@ -877,6 +894,11 @@ class Reader {
     }
     const std::string run = s.substr(i, j - i);
     i = j;
+    if (run == ":" && !written_.empty() && written_.back().mark == Written::Mark::kNone &&
+        written_.back().event.kind == AbcEvent::Kind::kBar) {
+      push_mark(Written::Mark::kStart);  // | : written apart
+      return;
+    }
     if (run.find('|') == std::string::npos && run != "::") {
       refuse(column, "'" + Quoted(run) + "' is no bar line kv1 knows");
     }
@@ -997,7 +1019,7 @@ class Reader {
         leave_out("decorations", column);
         continue;
       }
-      if (std::string_view("~.HLMOPSTuv").find(c) != std::string_view::npos ||
+      if (std::string_view("~.HJLMOPSTuv").find(c) != std::string_view::npos ||
           user_symbols_.find(c) != std::string::npos) {
         ++i;
         leave_out("decorations", column);
