@@ -347,7 +347,7 @@ class Reader {
         body_field(name, text[0] == '+' ? text.substr(2) : Uncommented(text.substr(2)), text[0]);
       } else {
         last_field = 0;
-        if (in_voice()) music(text);
+        music(text);
       }
     }
     if (!tune_in_.lines.empty()) line_ = tune_in_.lines.back().number;
