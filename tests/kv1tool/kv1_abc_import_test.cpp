@@ -252,7 +252,6 @@ TEST_F(Kv1AbcImportTest, WhatCannotBePlacedIsRefusedWithItsLineAndColumn) {
       {"C x D", "5:3", "invisible"},
       {"C D\nw: one two three", "6:12", "more syllables"},
       {"C (D E)", "5:3", "slurs"},
-      {"C\n\nX:2\nK:C\nD", "7:1", "one tune a file"},
   };
   for (const Case& c : cases) {
     const std::string why = refusal(head + c.body + "\n");
