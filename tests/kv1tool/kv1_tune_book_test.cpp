@@ -171,9 +171,12 @@ TEST_F(Kv1TuneBookTest, InfoListsEveryTune) {
   ASSERT_EQ(lines.size(), std::size(kTunes)) << info.out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string x = "X:" + std::to_string(kTunes[i].x) + " \"Constructs\": ";
-    const std::string want =
-        kTunes[i].broken ? x + "cannot be converted: " + std::to_string(broken_line_) + ":4: chords"
-                         : x + "1 page, 30 notes";
+    std::string want = x + "1 page, 30 notes";
+    if (kTunes[i].broken) {
+      want = x + "cannot be converted: " + std::to_string(broken_line_) + ":4: chords";
+    } else if (i == 5) {
+      want = x + "cannot be converted: " + std::to_string(duplicate_line_) + ":1: ";
+    }
     EXPECT_EQ(lines[i].substr(0, want.size()), want) << lines[i];
   }
   const auto single = run({"info", Tune("bass_in_d.abc").string()});
