@@ -243,7 +243,6 @@ TEST_F(Kv1AbcImportTest, WhatCannotBePlacedIsRefusedWithItsLineAndColumn) {
       {"c'' d", "5:1", "range"},
       {"f' e", "5:1", "ledger line"},
       {"C/16 D", "5:1", "no note of the player"},
-      {"C\n\nX:2\nK:C\nD", "7:1", "one tune a file"},
   };
   for (const Case& c : cases) {
     const std::string why = refusal(head + c.body + "\n");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "abc_book_info.h"
 #include "abc_import.h"
 #include "audio_export.h"
 #include "command_line.h"
@@ -34,33 +35,31 @@ int FinishStandardOutput(int status) {
   return host::WriteFailures::kExitStatus;
 }
 
-void Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& fonts) {
+// False when some of the input could not be converted, each said on its line.
+bool Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& fonts) {
   using kv1tool::Format;
   switch (c.to) {
     case Format::kMidi:
       kv1tool::WriteMidiFile(c.output, kv1tool::TimeSong(c.input, fonts));
-      return;
+      return true;
     case Format::kWav:
     case Format::kFlac: {
       const kv1tool::SongTiming timing = kv1tool::TimeSong(c.input, fonts);
       kv1tool::WriteAudioFile({c.input, fonts, c.output, c.device, c.progress}, timing);
-      return;
+      return true;
     }
     case Format::kPdf:
       kv1tool::WritePagesPdf(c.input, fonts, c.output);
-      return;
+      return true;
     case Format::kPng:
       kv1tool::WritePagePngs(c.input, fonts, c.output);
-      return;
+      return true;
     case Format::kKv1:
-      if (c.from == Format::kAbc) {
-        kv1tool::ImportAbc(c.input, c.output, fonts);
-      } else {
-        kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel});
-      }
-      return;
+      if (c.from == Format::kAbc) return kv1tool::ImportAbc(c, fonts);
+      kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel});
+      return true;
     default:
-      return;
+      return true;
   }
 }
 
@@ -78,12 +77,19 @@ int Run(int argc, char** argv) {
   try {
     if (const auto* info = std::get_if<kv1tool::InfoCommand>(&command)) {
       kv1tool::RequireRegularFile(info->song);
-      std::fputs(kv1tool::SongReport(info->song, fonts).c_str(), stdout);
+      if (info->format == kv1tool::Format::kAbc) {
+        std::fputs(kv1tool::AbcBookReport(info->song, fonts).c_str(), stdout);
+      } else {
+        std::fputs(kv1tool::SongReport(info->song, fonts).c_str(), stdout);
+      }
     } else {
       const auto& convert = std::get<kv1tool::ConvertCommand>(command);
       kv1tool::RequireRegularFile(convert.input);
-      Convert(convert, fonts);
+      if (!Convert(convert, fonts)) return kConvertFailed;
     }
+  } catch (const kv1tool::BookUsageError& e) {
+    std::fprintf(stderr, "kv1: %s (kv1 --help tells how)\n", e.what());
+    return kBadCommandLine;
   } catch (const kv1tool::OutputError& e) {
     std::fprintf(stderr, "kv1: %s\n", e.what());
     return host::WriteFailures::kExitStatus;

@@ -1,7 +1,8 @@
 #pragma once
 // What the imports share: lengths broken into the player's note values,
-// and the song written out.
+// and the songs written out, one or a numbered run of them.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +19,22 @@ std::vector<kv1::Length> LengthsOf(int units);
 bool IsSingleLength(int units);
 // The key signature index of the score layout for sharps (flats below 0).
 int KeyIndexOfSharps(int sharps);
-// Writes the song; one line to standard output tells what was made.
+
+// Whether an output name holds the %d of a number.
+bool HasNumber(const std::string& pattern);
+// The name with its %d replaced by n (the name itself without one).
+std::string NumberedName(const std::string& pattern, long long n);
+// Why `songs` songs (more than one) cannot go to the one name given.
+std::string TooManySongs(std::size_t songs, const std::string& name);
+
+// Writes the song; one line to standard output tells what was made, and one
+// to standard error when the player's file chooser shows it by an alias.
 void WriteSong(const std::filesystem::path& path, const kv1::Song& song, const std::string& what);
+// Writes the songs all together or none: with %d in the pattern, song i as
+// NumberedName(pattern, i) from 1; without, the one song under the pattern.
+// More than one song without %d throws ConvertError "WHERE: " and
+// TooManySongs.
+void WriteSongs(const std::string& pattern, const std::vector<kv1::Song>& songs,
+                const std::string& what, const std::string& where);
 
 }  // namespace kv1tool

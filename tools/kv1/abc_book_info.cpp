@@ -1,0 +1,77 @@
+#include "abc_book_info.h"
+
+#include <set>
+
+#include "abc_import.h"
+#include "kv1/symbols.h"
+#include "lyric_width.h"
+
+namespace kv1tool {
+namespace {
+
+// The title a refused tune is still known by: its first T: field.
+std::string TitleOf(const BookTune& tune) {
+  for (const NumberedLine& l : tune.lines) {
+    if (l.text.rfind("T:", 0) != 0) continue;
+    const auto a = l.text.find_first_not_of(" \t", 2);
+    if (a == std::string::npos) return "";
+    return l.text.substr(a, l.text.find_last_not_of(" \t") - a + 1);
+  }
+  return "";
+}
+
+std::string Counted(std::size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Titled(const std::string& title) { return title.empty() ? "" : " \"" + title + "\""; }
+
+}  // namespace
+
+std::string AbcBookReport(const std::filesystem::path& abc, const std::filesystem::path& fonts) {
+  const std::vector<BookTune> tunes = ReadTuneBook(abc);
+  const bool book = tunes.size() > 1;
+  const auto width = LyricTextWidth(fonts);
+  const std::vector<std::string> faults = NameFaultsOf(tunes);
+  std::string report;
+  for (std::size_t i = 0; i < tunes.size(); ++i) {
+    const BookTune& tune = tunes[i];
+    std::string line = tune.x || book ? TuneLabel(tune) : "no X:";
+    if (book && !faults[i].empty()) {
+      report += line + Titled(TitleOf(tune)) +
+                ": cannot be converted: " + std::to_string(tune.line) + ":1: " + faults[i] + "\n";
+      continue;
+    }
+    try {
+      const LaidTune laid = LayOutTune(tune, {}, width);
+      std::size_t pages = 0;
+      std::size_t notes = 0;
+      for (const kv1::Song& song : laid.songs) {
+        std::set<int> of_song;
+        for (const kv1::Record& r : song.records) {
+          of_song.insert(r.page);
+          notes += kv1::IsNote(r.glyph);
+        }
+        pages += of_song.size();
+      }
+      line += Titled(laid.title) + ": " + Counted(pages, "page", "pages") + ", " +
+              Counted(notes, "note", "notes");
+      if (laid.songs.size() > 1) {
+        const SourcePlace at = laid.past_last_page;
+        line += book ? ": cannot be converted: " + std::to_string(at.line) + ":" +
+                           std::to_string(at.column) +
+                           ": past page 25, and a tune of a book is written as one song"
+                     : ", as " + std::to_string(laid.songs.size()) +
+                           " songs of at most 25 pages to NAME%d.KV1";
+      }
+    } catch (const AbcRefusal& refusal) {
+      line += " \"" + TitleOf(tune) +
+              "\": cannot be converted: " + std::to_string(refusal.at().line) + ":" +
+              std::to_string(refusal.at().column) + ": " + WhyOf(refusal);
+    }
+    report += line + "\n";
+  }
+  return report;
+}
+
+}  // namespace kv1tool
