@@ -12,6 +12,7 @@
 #include "host/write_failures.h"
 #include "midi_export.h"
 #include "midi_import.h"
+#include "midi_info.h"
 #include "picture_export.h"
 #include "player_session.h"
 #include "regular_input.h"
@@ -56,7 +57,7 @@ void Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
       if (c.from == Format::kAbc) {
         kv1tool::ImportAbc(c.input, c.output, fonts);
       } else {
-        kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel});
+        kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel, c.transpose});
       }
       return;
     default:
@@ -78,7 +79,10 @@ int Run(int argc, char** argv) {
   try {
     if (const auto* info = std::get_if<kv1tool::InfoCommand>(&command)) {
       kv1tool::RequireRegularFile(info->song);
-      std::fputs(kv1tool::SongReport(info->song, fonts).c_str(), stdout);
+      const std::string report = info->format == kv1tool::Format::kMidi
+                                     ? kv1tool::MidiReport(info->song)
+                                     : kv1tool::SongReport(info->song, fonts);
+      std::fputs(report.c_str(), stdout);
     } else {
       const auto& convert = std::get<kv1tool::ConvertCommand>(command);
       kv1tool::RequireRegularFile(convert.input);
