@@ -382,7 +382,7 @@ std::vector<MidiTrackFacts> TrackFactsOf(const host::SmfFile& smf) {
       f.overlapping = true;
     }
     std::uint64_t& last_on = last_start[static_cast<std::size_t>(n.track - 1)];
-    if (f.notes == 0 || n.on >= last_on + overlap) {
+    if (f.notes == 0 || (n.on > last_on && n.on - last_on >= overlap)) {
       ++f.voiced;
       last_on = n.on;
     }
