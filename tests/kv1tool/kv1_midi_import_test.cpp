@@ -368,7 +368,7 @@ TEST_F(Kv1MidiTracksTest, InfoListsEachTrackWithHowItConvertsAndMarksTheMelody) 
                 ": a Standard MIDI File of format 1, 6 tracks\n"
                 "division: 480 pulses a quarter note\n"
                 "key signature: 1 flat\n"
-                "tempo map: 2 tempos; a song's tempo 119 from the first\n"
+                "tempo map: 2 tempos; a song keeps the first, tempo 119\n"
                 "  beat 1: 120.00 quarter notes a minute (a beat of 500000 us)\n"
                 "  beat 5: 100.00 quarter notes a minute (a beat of 600000 us)\n"
                 "tracks (* the default, the melody):\n"

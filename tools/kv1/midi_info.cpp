@@ -105,13 +105,13 @@ std::string MidiReport(const std::filesystem::path& midi) {
   }
   if (!frames) {
     const std::uint32_t first = tempos.empty() ? host::kSmfDefaultUsPerQuarter : tempos[0].us;
-    const std::string song_tempo = "a song's tempo " + std::to_string(TempoOfBeat(first));
+    const std::string song_tempo = std::to_string(TempoOfBeat(first));
     if (tempos.size() <= 1) {
-      line("tempo map: " + Tempo(first) + (tempos.empty() ? " by default" : "") + ", " +
-           song_tempo);
+      line("tempo map: " + Tempo(first) + (tempos.empty() ? " by default" : "") + ", tempo " +
+           song_tempo + " in a song");
     } else {
-      line("tempo map: " + std::to_string(tempos.size()) + " tempos; " + song_tempo +
-           " from the first");
+      line("tempo map: " + std::to_string(tempos.size()) +
+           " tempos; a song keeps the first, tempo " + song_tempo);
       const double ticks = smf.division.ticks_per_quarter();
       for (std::size_t i = 0; i < tempos.size() && i < kTemposListed; ++i) {
         line("  beat " + Beats(static_cast<double>(tempos[i].tick) / ticks + 1) + ": " +
