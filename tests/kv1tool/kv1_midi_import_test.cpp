@@ -1,12 +1,14 @@
 // kv1 convert from a MIDI file: one voice quantised to the player's lengths,
-// the track or channel chosen, and round trips that lose nothing the song
-// can hold.
+// the track or channel chosen (the melody by default), transposed, a long
+// melody in numbered songs, and round trips that lose nothing the song can
+// hold; kv1 info of a MIDI file.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,16 +38,27 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
              static_cast<std::streamsize>(bytes.size()));
 }
 
-// Track 1 the tempo (120 beats a minute), 3/4 time and one flat; the notes
-// on the tracks and channels they name.
-void WriteMidi(const std::filesystem::path& path, const std::vector<FileNote>& notes) {
+// Track 1 the tempo (120 beats a minute), 3/4 time and one flat, and any
+// other events given; the notes on the tracks and channels they name, at
+// least three tracks, each named as names says ("" none).
+void WriteMidi(const std::filesystem::path& path, const std::vector<FileNote>& notes,
+               const std::vector<std::string>& names = {},
+               const std::vector<host::SmfEvent>& conductor = {}) {
   host::SmfFile smf;
   smf.format = 1;
   smf.division = host::SmfDivision::TicksPerQuarter(480);
-  smf.tracks.resize(3);
+  std::size_t tracks = std::max<std::size_t>(3, names.size());
+  for (const FileNote& n : notes) tracks = std::max(tracks, static_cast<std::size_t>(n.track));
+  smf.tracks.resize(tracks);
   smf.tracks[0].events = {host::SmfTempoEvent(0, 500000),
                           host::SmfMetaEvent(0, host::kSmfMetaTimeSignature, {3, 2, 0x18, 8}),
                           host::SmfMetaEvent(0, host::kSmfMetaKeySignature, {0xFF, 0})};
+  smf.tracks[0].events.insert(smf.tracks[0].events.end(), conductor.begin(), conductor.end());
+  for (std::size_t t = 0; t < names.size(); ++t) {
+    if (names[t].empty()) continue;
+    smf.tracks[t].events.insert(smf.tracks[t].events.begin(),
+                                host::SmfMetaEvent(0, 0x03, {names[t].begin(), names[t].end()}));
+  }
   for (const FileNote& n : notes) {
     auto& events = smf.tracks[static_cast<std::size_t>(n.track - 1)].events;
     const auto channel = static_cast<std::uint8_t>(n.channel - 1);
@@ -301,6 +314,176 @@ TEST_F(Kv1MidiImportTest, AMalformedFileIsRefusedWithOneLineNamingTheByteAndASlo
   const auto folder = kv1({"convert", file("folder.mid").string(), file("NONE.KV1").string()});
   EXPECT_EQ(folder.exit_code, 1);
   EXPECT_EQ(folder.err, "kv1: " + file("folder.mid").string() + ": not a regular file\n");
+}
+
+std::vector<int> KeysOf(const testing_support::SongFile& song) {
+  std::vector<int> keys;
+  for (const Element& e : ElementsOf(song)) {
+    if (e.note) keys.push_back(e.key);
+  }
+  return keys;
+}
+
+// Six tracks: no notes; a melody an octave too high; a bass of more notes
+// in chords, an octave too low; drums with the most notes; a range no
+// transposition brings in; one that a semitone down does.
+class Kv1MidiTracksTest : public Kv1MidiImportTest {
+ protected:
+  void SetUp() override {
+    std::vector<FileNote> notes;
+    for (int i = 0; i < 5; ++i)
+      notes.push_back({2, 1, std::vector{84, 86, 89, 91, 95}[i], 480 * i, 480});
+    for (const auto& [key, on] : std::vector<std::pair<int, int>>{
+             {24, 0}, {30, 0}, {40, 480}, {43, 480}, {48, 960}, {60, 1440}}) {
+      notes.push_back({3, 2, key, on, 480});
+    }
+    for (int i = 0; i < 12; ++i) notes.push_back({4, 10, i % 2 == 0 ? 36 : 42, 240 * i, 240});
+    notes.push_back({5, 3, 20, 0, 480});
+    notes.push_back({5, 3, 100, 480, 480});
+    notes.push_back({6, 4, 34, 0, 480});
+    notes.push_back({6, 5, 89, 480, 480});
+    WriteMidi(file("band.mid"), notes, {"Conductor", "Flute", "Cello", "Kit", "", "Harp"},
+              {host::SmfTempoEvent(1920, 600000)});
+  }
+  testing_support::ProgramRun convert(std::vector<std::string> options) {
+    std::vector<std::string> args = {"convert", file("band.mid").string(),
+                                     file("BAND.KV1").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return kv1(args);
+  }
+  std::string warned(const std::string& source, int notes, int lowest) const {
+    return "kv1: " + file("band.mid").string() + ": " + source +
+           ": warning: " + std::to_string(notes) + (notes == 1 ? " note" : " notes") +
+           " outside the keys the staves show (" + std::to_string(lowest) +
+           " to 88) moved by whole octaves into them\n";
+  }
+};
+
+TEST_F(Kv1MidiTracksTest, InfoListsEachTrackWithHowItConvertsAndMarksTheMelody) {
+  const auto run = kv1({"info", file("band.mid").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            file("band.mid").string() +
+                ": a Standard MIDI File of format 1, 6 tracks\n"
+                "division: 480 pulses a quarter note\n"
+                "key signature: 1 flat\n"
+                "tempo map: 2 tempos; a song keeps the first, tempo 119\n"
+                "  beat 1: 120.00 quarter notes a minute (a beat of 500000 us)\n"
+                "  beat 5: 100.00 quarter notes a minute (a beat of 600000 us)\n"
+                "tracks (* the default, the melody):\n"
+                "  track 1 \"Conductor\": no notes\n"
+                "* track 2 \"Flute\": channel 1, 5 notes, keys 84 (C6) to 95 (B6), one voice, "
+                "converts with --transpose -12\n"
+                "  track 3 \"Cello\": channel 2, 6 notes, keys 24 (C1) to 60 (C4), notes "
+                "overlap, converts with --transpose 12\n"
+                "  track 4 \"Kit\": channel 10 (drums), 12 notes, keys 36 (C2) to 42 (F#2), one "
+                "voice, converts as it is\n"
+                "  track 5 (no name): channel 3, 2 notes, keys 20 (G#0) to 100 (E7), one voice, "
+                "wider than the keys the staves show (32 to 88): converts with notes moved by "
+                "octaves\n"
+                "  track 6 \"Harp\": channels 4, 5, 2 notes, keys 34 (A#1) to 89 (F6), one voice, "
+                "converts with --transpose -1\n");
+}
+
+TEST_F(Kv1MidiTracksTest, TheMelodyByDefaultTransposedAsAskedAndWhatStaysOutFoldedByOctaves) {
+  const struct {
+    std::vector<std::string> options;
+    std::vector<int> keys;
+    std::string warning;  // besides the tempo's and the chords'
+  } rows[] = {
+      // The melody, not the drums or the bass of more notes; what no staff
+      // shows goes down an octave.
+      {{}, {84, 86, 77, 79, 83}, warned("track 2", 3, 32)},
+      {{"--transpose", "-12"}, {72, 74, 77, 79, 83}, ""},
+      // The bass: of the chord its top note, and that folded up.
+      {{"--track", "3"}, {42, 43, 48, 60}, warned("track 3", 1, 32)},
+      {{"--track", "3", "--transpose", "12"}, {42, 55, 60, 72}, ""},
+      {{"--track", "5"}, {32, 88}, warned("track 5", 2, 32)},
+      {{"--track", "5", "--transpose", "-127"}, {37, 33}, warned("track 5", 2, 32)},
+      // A semitone down: E major, four sharps, whose lowest shown key is
+      // the A (33).
+      {{"--track", "6", "--transpose", "-1"}, {33, 88}, ""},
+      // Three down: D major, two sharps, whose staves show 33 to 88; the G
+      // below the player's keys (31) goes up an octave.
+      {{"--track", "6", "--transpose", "-3"}, {43, 86}, warned("track 6", 1, 33)},
+  };
+  for (const auto& row : rows) {
+    const std::string args = ::testing::PrintToString(row.options);
+    const auto run = convert(row.options);
+    ASSERT_EQ(run.exit_code, 0) << args << run.err;
+    std::string folding;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("moved by whole octaves") != std::string::npos) folding += line + "\n";
+    }
+    EXPECT_EQ(folding, row.warning) << args;
+    EXPECT_EQ(KeysOf(ReadSongFile(file("BAND.KV1"))), row.keys) << args;
+  }
+  // The key moves with the notes: each staff's key signature has four sharps.
+  ASSERT_EQ(convert({"--track", "6", "--transpose", "-1"}).exit_code, 0);
+  int signatures = 0;
+  for (const kv1::Record& r : ReadSongFile(file("BAND.KV1")).records) {
+    if (r.x != 38) continue;
+    ++signatures;
+    EXPECT_TRUE(r.glyph == kv1::kTrebleKeySignature + 11 || r.glyph == kv1::kBassKeySignature + 11)
+        << r.glyph;
+  }
+  EXPECT_GT(signatures, 0);
+}
+
+TEST_F(Kv1MidiImportTest, ALongMelodyMakesNumberedSongsOfAtMost25PagesOrIsRefusedWithoutPercentD) {
+  std::vector<FileNote> notes;
+  std::vector<int> keys;
+  for (int i = 0; i < 2400; ++i) {
+    keys.push_back(60 + i % 13);
+    notes.push_back({2, 1, keys.back(), 480 * i, 480});
+  }
+  WriteMidi(file("long.mid"), notes);
+  const auto one = kv1({"convert", file("long.mid").string(), file("LONG.KV1").string()});
+  EXPECT_EQ(one.exit_code, 1);
+  EXPECT_NE(one.err.find("kv1: " + file("long.mid").string() + ": track 2: it makes "),
+            std::string::npos)
+      << one.err;
+  EXPECT_NE(one.err.find(" songs of at most 25 pages: an output name with %d (" +
+                         file("LONG%d.KV1").string() + ") writes them numbered from 1\n"),
+            std::string::npos)
+      << one.err;
+  EXPECT_FALSE(std::filesystem::exists(file("LONG.KV1")));
+
+  const auto run = kv1({"convert", file("long.mid").string(), file("LONG%d.KV1").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto songs = static_cast<int>(std::count(run.out.begin(), run.out.end(), '\n'));
+  ASSERT_GE(songs, 2) << run.out;
+  EXPECT_NE(one.err.find("makes " + std::to_string(songs) + " songs"), std::string::npos);
+  std::vector<int> heard;
+  for (int n = 1; n <= songs; ++n) {
+    const auto name = file("LONG" + std::to_string(n) + ".KV1");
+    ASSERT_TRUE(std::filesystem::exists(name)) << n;
+    const auto song = ReadSongFile(name);
+    int last_page = 0;
+    for (const kv1::Record& r : song.records) last_page = std::max<int>(last_page, r.page);
+    if (n < songs) {
+      EXPECT_EQ(last_page, 25) << n;
+    } else {
+      EXPECT_LE(last_page, 25);
+    }
+    const auto k = KeysOf(song);
+    heard.insert(heard.end(), k.begin(), k.end());
+  }
+  EXPECT_FALSE(std::filesystem::exists(file("LONG" + std::to_string(songs + 1) + ".KV1")));
+  EXPECT_EQ(heard, keys);
+
+  // Far past any sane length: refused before it is laid out, and once laid
+  // out when the rests fill more than 99 songs.
+  for (const int far : {2000000000, 200000000}) {
+    WriteMidi(file("far.mid"), {{2, 1, 60, 0, 480}, {2, 1, 62, far, 480}});
+    const auto refused = kv1({"convert", file("far.mid").string(), file("FAR%d.KV1").string()});
+    EXPECT_EQ(refused.exit_code, 1) << far;
+    EXPECT_EQ(refused.err, "kv1: " + file("far.mid").string() +
+                               ": track 2: the melody would make more than 99 songs of 25 pages\n");
+    EXPECT_FALSE(std::filesystem::exists(file("FAR1.KV1"))) << far;
+  }
 }
 
 }  // namespace

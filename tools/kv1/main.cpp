@@ -13,6 +13,7 @@
 #include "host/write_failures.h"
 #include "midi_export.h"
 #include "midi_import.h"
+#include "midi_info.h"
 #include "picture_export.h"
 #include "player_session.h"
 #include "regular_input.h"
@@ -56,7 +57,7 @@ bool Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
       return true;
     case Format::kKv1:
       if (c.from == Format::kAbc) return kv1tool::ImportAbc(c, fonts);
-      kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel});
+      kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel, c.transpose});
       return true;
     default:
       return true;
@@ -77,11 +78,15 @@ int Run(int argc, char** argv) {
   try {
     if (const auto* info = std::get_if<kv1tool::InfoCommand>(&command)) {
       kv1tool::RequireRegularFile(info->song);
+      std::string report;
       if (info->format == kv1tool::Format::kAbc) {
-        std::fputs(kv1tool::AbcBookReport(info->song, fonts).c_str(), stdout);
+        report = kv1tool::AbcBookReport(info->song, fonts);
+      } else if (info->format == kv1tool::Format::kMidi) {
+        report = kv1tool::MidiReport(info->song);
       } else {
-        std::fputs(kv1tool::SongReport(info->song, fonts).c_str(), stdout);
+        report = kv1tool::SongReport(info->song, fonts);
       }
+      std::fputs(report.c_str(), stdout);
     } else {
       const auto& convert = std::get<kv1tool::ConvertCommand>(command);
       kv1tool::RequireRegularFile(convert.input);

@@ -11,13 +11,18 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "host/midi/smf_reader.h"
 #include "kv1/score_flow.h"
+#include "kv1/score_layout.h"
+#include "kv1/symbols.h"
 #include "midi_beat.h"
 #include "player_session.h"
 #include "song_writing.h"
+#include "whole_output.h"
 
 namespace kv1tool {
 namespace {
@@ -27,9 +32,16 @@ constexpr int kGridUnits = 3;  // a thirty-second note
 constexpr int kLowestKey = 32;
 constexpr int kHighestKey = 89;
 constexpr int kTripletNotes = 3;
-// Farther than 25 pages of whole notes reach: such a file is no melody a
-// song can hold.
+// Farther than 25 pages of whole notes reach: more than a song holds.
 constexpr double kFarthestUnits = 25.0 * 3 * 32 * 4 * kBeatUnits;
+// A melody of more songs is refused; a staff's columns hold at most as
+// many notes and rests as there are columns.
+constexpr std::size_t kMostSongs = 99;
+constexpr std::size_t kStavesPerSong = 25 * 3;
+constexpr std::size_t kItemsPerStaff = kv1::kLastColumn - kv1::kFirstColumn + 1;
+constexpr int kMostSemitones = 127;  // as --transpose takes
+constexpr std::uint8_t kTrackName = 0x03;
+constexpr std::size_t kLongestName = 40;
 // Far more than a melody's file holds: a larger file is not read into memory.
 constexpr std::uint64_t kLargestFileBytes = 64ull << 20;
 
@@ -80,18 +92,55 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
-host::SmfFile ReadFile(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  try {
-    return host::ReadSmf(bytes);
-  } catch (const host::SmfRefusal& refusal) {
-    if (refusal.not_smf()) throw ConvertError(path.string() + ": not a Standard MIDI File");
-    throw ConvertError(path.string() + ": " + refusal.what());
+// A note from its note on to its note off (or the next note on of the same
+// key); one never released is left out.
+struct PairedNote {
+  int track = 0;    // from 1
+  int channel = 0;  // 1 to 16
+  int key = 0;
+  std::uint64_t on = 0;  // ticks
+  std::uint64_t off = 0;
+};
+
+std::vector<PairedNote> PairedNotes(const std::vector<host::SmfPlacedEvent>& events) {
+  std::vector<PairedNote> notes;
+  std::map<std::tuple<int, int, int>, PairedNote> down;  // by track, channel and key
+  for (const host::SmfPlacedEvent& p : events) {
+    const host::SmfEvent& e = *p.event;
+    if (!e.is_note_on() && !e.is_note_off()) continue;
+    const int track = static_cast<int>(p.track) + 1;
+    const int channel = e.channel() + 1;
+    const int key = e.data[0];
+    const auto held = down.find({track, channel, key});
+    if (held != down.end()) {
+      held->second.off = e.tick;
+      notes.push_back(held->second);
+      down.erase(held);
+    }
+    if (e.is_note_on()) down[{track, channel, key}] = {track, channel, key, e.tick, e.tick};
   }
+  return notes;
+}
+
+struct Spelling {
+  int step = 0;
+  int alter = 0;
+};
+
+Spelling Spell(int key, int sharps) {
+  static const int kSharpLetter[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+  static const int kSharpAlter[] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
+  static const int kFlatLetter[] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+  static const int kFlatAlter[] = {0, -1, 0, -1, 0, 0, -1, 0, -1, 0, -1, 0};
+  const int pc = key % 12;
+  const int octave = key / 12 - 1;
+  const bool flats = sharps < 0;
+  return {7 * octave + (flats ? kFlatLetter[pc] : kSharpLetter[pc]),
+          flats ? kFlatAlter[pc] : kSharpAlter[pc]};
 }
 
 FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice) {
-  const host::SmfFile smf = ReadFile(path);
+  const host::SmfFile smf = ReadMidiFile(path);
   if (smf.division.in_frames()) {
     throw ConvertError(path.string() + ": its time is in frames, not beats");
   }
@@ -108,11 +157,7 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
   // Every track's events as they sound, the tracks numbered from 1.
   const std::vector<host::SmfPlacedEvent> events = host::SmfEventsInTimeOrder(smf);
   FileFacts facts;
-  // Which track: the one asked for, or the first with notes.
-  std::map<int, int> notes_of_track;
-  for (const host::SmfPlacedEvent& p : events) {
-    if (p.event->is_note_on()) ++notes_of_track[static_cast<int>(p.track) + 1];
-  }
+  // Which track: the one asked for, or the melody.
   int track = 0;
   if (choice.track) {
     if (*choice.track > track_count) {
@@ -123,21 +168,18 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
     facts.source = "track " + std::to_string(track);
   } else if (choice.channel) {
     facts.source = "channel " + std::to_string(*choice.channel);
-  } else if (!notes_of_track.empty()) {
-    track = notes_of_track.begin()->first;
-    facts.source = "track " + std::to_string(track);
+  } else {
+    track = MelodyTrack(TrackFactsOf(smf));
+    if (track != 0) facts.source = "track " + std::to_string(track);
   }
   bool tempo_seen = false;
   bool meter_seen = false;
-  bool key_seen = false;
-  std::map<int, HeardNote> down;  // by key
-  const double units_per_pulse = static_cast<double>(kBeatUnits) / smf.division.ticks_per_quarter();
   for (const host::SmfPlacedEvent& p : events) {
     const host::SmfEvent& e = *p.event;
-    const double t = static_cast<double>(e.tick) * units_per_pulse;
-    if (e.is_meta(host::kSmfMetaTempo) && e.data.size() >= 3) {
-      const double us = (e.data[0] << 16) | (e.data[1] << 8) | e.data[2];
-      if (!tempo_seen) {
+    if (e.is_meta(host::kSmfMetaTempo) && host::SmfTempoOf(e)) {
+      const double us = *host::SmfTempoOf(e);
+      // Of tempos at the start the last holds.
+      if (!tempo_seen || e.tick == 0) {
         facts.us_per_quarter = us;
       } else if (us != facts.us_per_quarter) {
         ++facts.tempo_changes;
@@ -148,26 +190,15 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
       const int num = e.data[0];
       const int den_power = e.data[1];
       if (num > 0 && den_power <= 5) facts.bar_units = num * 4 * kBeatUnits / (1 << den_power);
-    } else if (e.is_meta(host::kSmfMetaKeySignature) && e.data.size() >= 2 && !key_seen) {
-      key_seen = true;
-      facts.sharps = std::clamp(static_cast<int>(static_cast<std::int8_t>(e.data[0])), -7, 7);
     }
-    const bool ours = choice.channel ? (e.is_channel() && e.channel() + 1 == *choice.channel)
-                                     : static_cast<int>(p.track) + 1 == track;
-    if (!ours || !e.is_channel()) continue;
-    const int key = e.data[0];
-    if (e.is_note_on()) {
-      if (down.count(key) != 0) {
-        HeardNote n = down[key];
-        n.off = t;
-        facts.notes.push_back(n);
-      }
-      down[key] = {key, t, t};
-    } else if (e.is_note_off() && down.count(key) != 0) {
-      HeardNote n = down[key];
-      n.off = t;
-      facts.notes.push_back(n);
-      down.erase(key);
+  }
+  facts.sharps = SharpsOf(smf);
+  const double units_per_pulse = static_cast<double>(kBeatUnits) / smf.division.ticks_per_quarter();
+  for (const PairedNote& n : PairedNotes(events)) {
+    const bool ours = choice.channel ? n.channel == *choice.channel : n.track == track;
+    if (ours) {
+      facts.notes.push_back({n.key, static_cast<double>(n.on) * units_per_pulse,
+                             static_cast<double>(n.off) * units_per_pulse});
     }
   }
   if (facts.notes.empty()) {
@@ -204,23 +235,6 @@ int Quantised(double units, bool allow_triplet) {
     }
   }
   return best;
-}
-
-struct Spelling {
-  int step = 0;
-  int alter = 0;
-};
-
-Spelling Spell(int key, int sharps) {
-  static const int kSharpLetter[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-  static const int kSharpAlter[] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
-  static const int kFlatLetter[] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
-  static const int kFlatAlter[] = {0, -1, 0, -1, 0, 0, -1, 0, -1, 0, -1, 0};
-  const int pc = key % 12;
-  const int octave = key / 12 - 1;
-  const bool flats = sharps < 0;
-  return {7 * octave + (flats ? kFlatLetter[pc] : kSharpLetter[pc]),
-          flats ? kFlatAlter[pc] : kSharpAlter[pc]};
 }
 
 class Flow {
@@ -283,22 +297,158 @@ class Flow {
 
 }  // namespace
 
+host::SmfFile ReadMidiFile(const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  try {
+    return host::ReadSmf(bytes);
+  } catch (const host::SmfRefusal& refusal) {
+    if (refusal.not_smf()) throw ConvertError(path.string() + ": not a Standard MIDI File");
+    throw ConvertError(path.string() + ": " + refusal.what());
+  }
+}
+
+std::vector<MidiTrackFacts> TrackFactsOf(const host::SmfFile& smf) {
+  std::vector<MidiTrackFacts> tracks(smf.tracks.size());
+  for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
+    for (const host::SmfEvent& e : smf.tracks[t].events) {
+      if (!e.is_meta(kTrackName)) continue;
+      std::string& name = tracks[t].name;
+      for (std::uint8_t c : e.data) {
+        if (name.size() == kLongestName) break;
+        name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+      }
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      break;
+    }
+  }
+  std::vector<PairedNote> notes = PairedNotes(host::SmfEventsInTimeOrder(smf));
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const PairedNote& a, const PairedNote& b) { return a.on < b.on; });
+  // Legato a sixty-fourth note long is no second voice.
+  const std::uint64_t overlap = static_cast<std::uint64_t>(smf.division.ticks_per_quarter() / 16);
+  std::vector<std::uint64_t> sounding_until(tracks.size(), 0);
+  std::vector<std::uint64_t> last_start(tracks.size(), 0);
+  for (const PairedNote& n : notes) {
+    MidiTrackFacts& f = tracks[static_cast<std::size_t>(n.track - 1)];
+    std::uint64_t& until = sounding_until[static_cast<std::size_t>(n.track - 1)];
+    if (f.notes == 0) {
+      f.lowest = f.highest = n.key;
+    } else if (n.on + overlap < until) {
+      f.overlapping = true;
+    }
+    std::uint64_t& last_on = last_start[static_cast<std::size_t>(n.track - 1)];
+    if (f.notes == 0 || (n.on > last_on && n.on - last_on >= overlap)) {
+      ++f.voiced;
+      last_on = n.on;
+    }
+    ++f.notes;
+    if (n.channel == kDrumChannel) ++f.drum_notes;
+    f.channels.insert(n.channel);
+    f.lowest = std::min(f.lowest, n.key);
+    f.highest = std::max(f.highest, n.key);
+    until = std::max(until, n.off);
+  }
+  return tracks;
+}
+
+int MelodyTrack(const std::vector<MidiTrackFacts>& tracks) {
+  int melody = 0;
+  int most = 0;
+  int drums = 0;
+  int most_drums = 0;
+  for (std::size_t t = 0; t < tracks.size(); ++t) {
+    const MidiTrackFacts& f = tracks[t];
+    const bool drum_track = f.drum_notes == f.notes;
+    int& best = drum_track ? most_drums : most;
+    if (f.voiced > best) {
+      best = f.voiced;
+      (drum_track ? drums : melody) = static_cast<int>(t) + 1;
+    }
+  }
+  return melody != 0 ? melody : drums;
+}
+
+int SharpsOf(const host::SmfFile& smf) {
+  for (const host::SmfPlacedEvent& p : host::SmfEventsInTimeOrder(smf)) {
+    const host::SmfEvent& e = *p.event;
+    if (e.is_meta(host::kSmfMetaKeySignature) && e.data.size() >= 2) {
+      return std::clamp(static_cast<int>(static_cast<std::int8_t>(e.data[0])), -7, 7);
+    }
+  }
+  return 0;
+}
+
+int TransposedSharps(int sharps, int semitones) {
+  if (semitones % 12 == 0) return sharps;
+  const int fifths = ((sharps + 7 * semitones) % 12 + 12) % 12;
+  return fifths > 6 ? fifths - 12 : fifths;
+}
+
+KeyReach ReachOf(int sharps) {
+  int lowest_step = std::numeric_limits<int>::max();
+  int highest_step = std::numeric_limits<int>::min();
+  for (kv1::Clef clef : {kv1::Clef::kTreble, kv1::Clef::kBass, kv1::Clef::kTrebleOctave}) {
+    lowest_step = std::min(lowest_step, kv1::BottomLineStep(clef) + kv1::kLowestStep);
+    highest_step = std::max(highest_step, kv1::BottomLineStep(clef) + kv1::kHighestStep);
+  }
+  KeyReach reach{kHighestKey + 1, kLowestKey - 1};
+  for (int key = kLowestKey; key <= kHighestKey; ++key) {
+    const int step = Spell(key, sharps).step;
+    if (step < lowest_step || step > highest_step) continue;
+    reach.lowest = std::min(reach.lowest, key);
+    reach.highest = std::max(reach.highest, key);
+  }
+  return reach;
+}
+
+std::optional<int> TransposeIntoReach(int lowest, int highest, int sharps) {
+  const auto fits = [&](int semitones) {
+    const KeyReach reach = ReachOf(TransposedSharps(sharps, semitones));
+    return reach.holds(lowest + semitones) && reach.holds(highest + semitones);
+  };
+  for (int octaves = 0; octaves * 12 <= kMostSemitones; ++octaves) {
+    if (fits(12 * octaves)) return 12 * octaves;
+    if (fits(-12 * octaves)) return -12 * octaves;
+  }
+  for (int semitones = 1; semitones <= kMostSemitones; ++semitones) {
+    if (fits(semitones)) return semitones;
+    if (fits(-semitones)) return -semitones;
+  }
+  return std::nullopt;
+}
+
 void ImportMidi(const std::filesystem::path& midi, const std::filesystem::path& song,
                 const MidiChoice& choice) {
-  const FileFacts facts = ReadFacts(midi, choice);
+  FileFacts facts = ReadFacts(midi, choice);
   const std::string where = midi.string() + ": " + facts.source;
-  for (std::size_t i = 0; i < facts.notes.size(); ++i) {
-    const HeardNote& n = facts.notes[i];
-    if (n.off > kFarthestUnits) {
-      throw ConvertError(where + ", note " + std::to_string(i + 1) +
-                         ": it ends later than 25 pages of the player's notes could reach");
-    }
-    if (n.key < kLowestKey || n.key > kHighestKey) {
-      char beat[32];
-      std::snprintf(beat, sizeof beat, "%.2f", n.on / kBeatUnits + 1);
-      throw ConvertError(where + ", note " + std::to_string(i + 1) + " at beat " + beat + ": key " +
-                         std::to_string(n.key) + " is outside the player's range (32 to 89)");
-    }
+  // Past this the melody makes more songs than anyone would page through:
+  // refused before its rests and notes are laid out.
+  const std::string too_long = where + ": the melody would make more than " +
+                               std::to_string(kMostSongs) + " songs of 25 pages";
+  if (facts.notes.size() > kMostSongs * kStavesPerSong * kItemsPerStaff) {
+    throw ConvertError(too_long);
+  }
+  for (const HeardNote& n : facts.notes) {
+    if (n.off > kMostSongs * kFarthestUnits) throw ConvertError(too_long);
+  }
+  // Moved as asked, and what a staff still cannot show by whole octaves
+  // into its reach.
+  const int sharps = TransposedSharps(facts.sharps, choice.transpose);
+  const KeyReach reach = ReachOf(sharps);
+  int folded = 0;
+  for (HeardNote& n : facts.notes) {
+    n.key += choice.transpose;
+    if (reach.holds(n.key)) continue;
+    ++folded;
+    while (n.key < reach.lowest) n.key += 12;
+    while (n.key > reach.highest) n.key -= 12;
+  }
+  if (folded > 0) {
+    std::fprintf(stderr,
+                 "kv1: %s: warning: %d %s outside the keys the staves show (%d to %d) moved by "
+                 "whole octaves into them\n",
+                 where.c_str(), folded, folded == 1 ? "note" : "notes", reach.lowest,
+                 reach.highest);
   }
   if (facts.chords > 0) {
     std::fprintf(stderr,
@@ -310,7 +460,7 @@ void ImportMidi(const std::filesystem::path& midi, const std::filesystem::path& 
     std::fprintf(stderr, "kv1: %s: warning: the tempo changes %d times; the song keeps the first\n",
                  midi.string().c_str(), facts.tempo_changes);
   }
-  Flow flow(facts.bar_units, facts.sharps);
+  Flow flow(facts.bar_units, sharps);
   const int triplet = kv1::UnitsOf(kv1::Length::kTriplet);
   double heard_until = 0;
   for (std::size_t i = 0; i < facts.notes.size(); ++i) {
@@ -344,16 +494,17 @@ void ImportMidi(const std::filesystem::path& midi, const std::filesystem::path& 
   }
   kv1::FlowOptions options;
   options.clef_per_staff = true;
-  options.key = KeyIndexOfSharps(facts.sharps);
+  options.key = KeyIndexOfSharps(sharps);
   options.tempo = TempoOfBeat(facts.us_per_quarter);
-  kv1::Song laid;
+  std::vector<kv1::Song> songs;
   try {
-    laid = kv1::LayOutFlow(flow.items, options);
+    songs = kv1::LayOutFlowSongs(flow.items, options);
   } catch (const kv1::FlowRefusal& refusal) {
     throw ConvertError(where + ", note " + std::to_string(refusal.source() + 1) + ": " +
                        refusal.what());
   }
-  WriteSong(song, laid, "the notes of " + facts.source);
+  if (songs.size() > kMostSongs) throw ConvertError(too_long);
+  WriteSongs(song.string(), songs, "the notes of " + facts.source, where);
 }
 
 }  // namespace kv1tool
