@@ -12,6 +12,7 @@
 #include "host/write_failures.h"
 #include "midi_export.h"
 #include "midi_import.h"
+#include "page_thumbnail.h"
 #include "picture_export.h"
 #include "player_session.h"
 #include "regular_input.h"
@@ -50,7 +51,11 @@ void Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
       kv1tool::WritePagesPdf(c.input, fonts, c.output);
       return;
     case Format::kPng:
-      kv1tool::WritePagePngs(c.input, fonts, c.output);
+      if (c.page) {
+        kv1tool::WriteOnePagePng(c.input, fonts, c.output, *c.page, c.size_px);
+      } else {
+        kv1tool::WritePagePngs(c.input, fonts, c.output);
+      }
       return;
     case Format::kKv1:
       if (c.from == Format::kAbc) {
