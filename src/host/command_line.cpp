@@ -31,8 +31,8 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   } else if (first.starts_with("--")) {
     command.request = CommandLineRequest::kUnknownOption;
     command.option = first;
-    return command;
   }
+  if (command.request != CommandLineRequest::kRun) return command;
   int i = 1;
   if (first.starts_with(':')) command.program_arguments.emplace_back(argv[i++]);
   for (; i < argc && argv[i] != nullptr; ++i) {
