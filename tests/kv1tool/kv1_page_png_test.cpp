@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,6 +139,27 @@ TEST_F(Kv1PagePngTest, APageOrSizeOutOfRangeIsRefused) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir_.path() / c.output)) << c.says;
   }
+}
+
+TEST(Kv1PagePng, HelpAndTheManualPageTellThePageAndSize) {
+  testing_support::TempDir dir;
+  const auto help = RunKv1({"--help"}, dir.path());
+  std::ifstream in(fs::path(KIVOPLAY_BUILD_DIR) / "kv1.1");
+  const std::string man{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(man.empty()) << "the build makes kv1.1";
+  for (const char* option : {"--page", "--size"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    const std::string roff = std::string("\\-\\-") + (option + 2);
+    EXPECT_NE(man.find(roff), std::string::npos) << option;
+  }
+  if (std::system("command -v groff >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "groff is not installed";
+  const auto warnings = dir.path() / "warnings.txt";
+  const std::string command = "groff -man -Tutf8 -ww -z " + std::string(KIVOPLAY_BUILD_DIR) +
+                              "/kv1.1 2>" + warnings.string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream said(warnings);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}), "");
 }
 
 }  // namespace
