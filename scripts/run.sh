@@ -6,7 +6,8 @@ set -e
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target kivoplay
+# Everything the README then uses: the player, kv1 and the manual pages.
+cmake --build build -j"$(nproc)" --target kivoplay kv1 kv1_man_page
 
 display_reachable() {
   [ -n "$WAYLAND_DISPLAY" ] && return 0

@@ -1,11 +1,24 @@
 #include "host/command_line.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 
 #include "host/usage.h"
 
 namespace host {
+namespace {
+
+bool NamesSong(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string ext(name.substr(name.size() - 4));
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".kv1";
+}
+
+}  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   CommandLine command;
@@ -18,6 +31,23 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   } else if (first.starts_with("--")) {
     command.request = CommandLineRequest::kUnknownOption;
     command.option = first;
+  }
+  if (command.request != CommandLineRequest::kRun) return command;
+  int i = 1;
+  if (first.starts_with(':')) command.program_arguments.emplace_back(argv[i++]);
+  for (; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view arg = argv[i];
+    if (!NamesSong(arg)) {
+      command.request = CommandLineRequest::kBadArgument;
+      command.refusal = "'" + std::string(arg) + "' is no song: a song's name ends in .kv1";
+      return command;
+    }
+    if (command.song) {
+      command.request = CommandLineRequest::kBadArgument;
+      command.refusal = "one song at a time: '" + std::string(arg) + "' is a second";
+      return command;
+    }
+    command.song = std::filesystem::path(arg);
   }
   return command;
 }
@@ -33,6 +63,9 @@ int AnswerCommandLine(const CommandLine& command) {
     case CommandLineRequest::kUnknownOption:
       std::fprintf(stderr, "kivoplay: unknown option '%s'; 'kivoplay --help' shows the usage\n",
                    command.option.c_str());
+      return 2;
+    case CommandLineRequest::kBadArgument:
+      std::fprintf(stderr, "kivoplay: %s\n", command.refusal.c_str());
       return 2;
     case CommandLineRequest::kRun:
       break;

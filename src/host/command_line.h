@@ -1,9 +1,13 @@
 #pragma once
-// The command line as the host reads it before the program starts: only a
-// first argument asking for help or the version, or one that looks like an
-// option, is answered here; every other argument is the program's.
+// The command line as the host reads it before the program starts: a first
+// argument asking for help or the version, or one that looks like an option,
+// is answered here, and a song to open is taken from it; the ':' flag is the
+// program's.
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -12,11 +16,17 @@ enum class CommandLineRequest {
   kHelp,           // -h, --help
   kVersion,        // --version
   kUnknownOption,  // any other first argument beginning with --
+  kBadArgument,    // more than one song, or one not named *.kv1
 };
 
 struct CommandLine {
   CommandLineRequest request = CommandLineRequest::kRun;
-  std::string option;  // the first argument, for kUnknownOption
+  std::string option;   // the first argument, for kUnknownOption
+  std::string refusal;  // the line for kBadArgument
+  // The song to open, after the ':' flag when there is one.
+  std::optional<std::filesystem::path> song;
+  // What the program itself is handed: the ':' flag when given.
+  std::vector<std::string> program_arguments;
 };
 
 CommandLine ReadCommandLine(int argc, const char* const* argv);

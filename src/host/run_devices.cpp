@@ -1,6 +1,7 @@
 #include "host/run_devices.h"
 
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -13,11 +14,17 @@
 
 namespace host {
 
-RunDevices::RunDevices(const Settings& settings, WriteFailures& failures) {
+RunDevices::RunDevices(const Settings& settings, WriteFailures& failures,
+                       std::vector<ScriptCommand> opening_keys) {
   if (settings.key_script) {
     auto loaded = LoadKeyScript(*settings.key_script);
     if (const auto* error = std::get_if<ScriptError>(&loaded)) throw DevicesRefused{error->message};
-    script_ = std::make_unique<KeyScript>(std::move(std::get<std::vector<ScriptCommand>>(loaded)));
+    auto& commands = std::get<std::vector<ScriptCommand>>(loaded);
+    commands.insert(commands.begin(), std::make_move_iterator(opening_keys.begin()),
+                    std::make_move_iterator(opening_keys.end()));
+    script_ = std::make_unique<KeyScript>(std::move(commands));
+  } else if (!opening_keys.empty()) {
+    opening_keys_ = std::make_unique<KeyScript>(std::move(opening_keys), false);
   }
   if (settings.trace_file) {
     trace_ = TraceFile::Create(*settings.trace_file, failures);
@@ -54,6 +61,7 @@ void RunDevices::plug_in(const Settings& settings, RunSound sound, SignalInput& 
   machine_host_.lpt1 = printer_.get();
   if (window_) machine_host_.inputs.push_back(window_.get());
   if (script_) machine_host_.inputs.push_back(script_.get());
+  if (opening_keys_) machine_host_.inputs.push_back(opening_keys_.get());
   machine_host_.inputs.push_back(&interrupt_key);
   if (audio_pacer_) machine_host_.inputs.push_back(audio_pacer_.get());
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/files/trace_file.h"
 #include "host/input/key_script.h"
@@ -25,7 +26,10 @@ class AudioPacer;
 class RunDevices {
  public:
   // What the user sees and types with, and the trace. Throws DevicesRefused.
-  RunDevices(const Settings& settings, WriteFailures& failures);
+  // The opening keys go before the key script's; with no key script they
+  // leave the keyboard to the window when done, and type nothing else.
+  RunDevices(const Settings& settings, WriteFailures& failures,
+             std::vector<ScriptCommand> opening_keys = {});
   ~RunDevices();
   RunDevices(const RunDevices&) = delete;
   RunDevices& operator=(const RunDevices&) = delete;
@@ -42,6 +46,7 @@ class RunDevices {
 
  private:
   std::unique_ptr<KeyScript> script_;
+  std::unique_ptr<KeyScript> opening_keys_;  // when there is no key script
   std::unique_ptr<TraceFile> trace_;
   std::unique_ptr<SdlWindow> window_;
   HeadlessVideo headless_;

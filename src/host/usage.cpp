@@ -18,14 +18,18 @@ namespace {
 constexpr std::size_t kWidth = 79;
 
 constexpr std::array<std::string_view, 2> kSynopsis = {
-    "kivoplay [:[TEXT]] [ARGUMENT]...",
+    "kivoplay [:[TEXT]] [SONG.KV1]",
     "kivoplay -h | --help | --version",
 };
 
 constexpr std::array kArguments = {
     UsageEntry{":",
                "A first argument beginning with ':' keeps page 1 on the screen while "
-               "songs play. Only the first argument is looked at."},
+               "songs play."},
+    UsageEntry{"SONG.KV1",
+               "A song, in any folder, opened as OPEN opens it: its folder becomes a "
+               "drive of its own. A name not ending in .kv1, a second song or a file "
+               "that is no song is refused with exit status 2."},
     UsageEntry{"-h, --help", "Shows this text and ends."},
     UsageEntry{"--version", "Shows the version and ends."},
 };
@@ -112,8 +116,11 @@ const Usage& ProgramUsage() {
           "Escape asks whether to quit.",
       .arguments = kArguments,
       .files_intro =
-          "The program looks for its files in its own directory, the one the "
-          "executable is in, and starts there:",
+          "The program looks for its files in its own directory and starts there: "
+          "the one the executable is in, or, installed, the user's "
+          "$XDG_DATA_HOME/kivoplay (~/.local/share/kivoplay), the root of a drive of "
+          "its own, where the first start puts the sample songs and a sounder.txt of "
+          "2, and every start adds those missing and the installed font:",
       .files = kFiles,
       .drives = drives,
       .settings_intro =

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "pc/dos_names.h"
+
 namespace pc {
 namespace {
 
@@ -50,7 +52,10 @@ Machine::Machine(const MachineConfig& config, MachineHost host)
   // substituted drive, as SUBST would.
   const std::filesystem::path exe = config.program_path;
   std::optional<std::string> dos_path = drives_.dos_path_of(exe);
-  if (!dos_path || dos_path->size() > 79) {
+  if (config.program_drive != 0) {
+    dos_path = std::string(1, static_cast<char>('A' + config.program_drive - 1)) + ":\\" +
+               ValidDosName(exe.filename().string()).value_or("KIVOPLAY.EXE");
+  } else if (!dos_path || dos_path->size() > 79) {
     const int drive = drives_.substitute(exe.parent_path());
     if (drive != 0) dos_path = drives_.dos_path_of(exe);
   }

@@ -24,7 +24,10 @@ struct MachineConfig {
   bool mpu401_present = true;
   // Host directory of each drive A: to Z:; C: is "/" unless set.
   std::array<std::optional<std::filesystem::path>, 26> drives{};
-  std::filesystem::path program_path;     // host path of the executable
+  std::filesystem::path program_path;  // host path of the executable
+  // When not 0, the program's own files lie at the root of this drive (1 = A),
+  // not beside the executable, and DOS shows the program there.
+  int program_drive = 0;
   std::filesystem::path start_directory;  // host working directory at start
 };
 

@@ -1,5 +1,5 @@
 // The command line as a user tries it: the host answers help, version and
-// unknown options before anything starts; everything else is the program's.
+// unknown options before anything starts; the ':' flag is the program's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,9 +55,9 @@ TEST(CommandLine, HelpVersionAndUnknownOptionsAreAnsweredWithoutStartingTheMachi
   }
 }
 
-TEST(CommandLine, OtherArgumentsReachTheProgramUntouched) {
+TEST(CommandLine, TheColonFlagReachesTheProgramUntouched) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-x"}, {"song", "--help"}, {"-help"}, {"-"}}) {
+       {std::vector<std::string>{":"}, {":--help"}, {":-x"}}) {
     ProgramOptions options;
     options.script = kQuit;
     options.args = args;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/video/png_io.h"
+#include "support/kv1_tool.h"
 #include "support/program_run.h"
 #include "support/trace_capture.h"
 #include "support/x11_probe.h"
@@ -223,6 +224,41 @@ TEST(Window, DestroyedFromOutsideItEndsTheWayCtrlBreakDoes) {
     ASSERT_FALSE(id.empty()) << how;
     ExpectTheBreakRoad(run, dir.path() / "trace.txt", how);
   }
+}
+
+TEST(Window, ASongNamedOnTheCommandLineOpensAndTheWindowIsThenThePersons) {
+  KIVOPLAY_START_XVFB_OR_SKIP(xvfb);
+  testing_support::TempDir dir;
+  const auto folder = dir.path() / "MY SONGS";
+  std::filesystem::create_directories(folder);
+  const auto song = folder / "RAINSONG.KV1";
+  std::filesystem::copy_file(testing_support::SampleSong("RAINSONG.KV1"), song);
+  // The page as a headless run with the same argument shows it.
+  const auto page = dir.path() / "page.png";
+  testing_support::ProgramOptions reference;
+  reference.args = {song.string()};
+  reference.script = "shot " + page.string() + "\nkey esc y\n";
+  ASSERT_EQ(testing_support::RunProgram(reference).exit_code, 0);
+
+  // No key script: the song's keys alone, and the window stays open after them.
+  testing_support::ProgramOptions options;
+  options.env = {{"KIVOPLAY_VIDEO", "window"},
+                 {"KIVOPLAY_AUDIO", "none"},
+                 {"KIVOPLAY_TRACE", (dir.path() / "trace.txt").string()}};
+  options.args = {song.string()};
+  options.timeout_seconds = 60;
+  testing_support::ProgramRun run;
+  std::thread program([&] { run = testing_support::RunProgram(options); });
+  const std::string id = ProgramWindowId();
+  if (!id.empty()) {
+    EXPECT_EQ(AwaitShown(id, page), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(AwaitShown(id, page), 0);
+    EXPECT_EQ(std::system(("xdotool windowclose " + id + " >/dev/null").c_str()), 0);
+  }
+  program.join();
+  ASSERT_FALSE(id.empty());
+  ExpectTheBreakRoad(run, dir.path() / "trace.txt", "closed after the song opened");
 }
 
 }  // namespace

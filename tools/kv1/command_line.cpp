@@ -18,6 +18,10 @@ std::optional<int> NumberOf(const std::string& text, int lowest, int highest) {
 
 bool IsAudio(Format f) { return f == Format::kWav || f == Format::kFlac; }
 
+constexpr int kLastPage = 25;
+constexpr int kSmallestSizePx = 16;
+constexpr int kLargestSizePx = 4096;
+
 UsageError Usage(const std::string& message) {
   return UsageError{message + " (kv1 --help tells how)"};
 }
@@ -72,6 +76,9 @@ const char* HelpText() {
          "                            with the most notes, a chord counting once;\n"
          "                            kv1 info FILE.mid marks it)\n"
          "  --no-progress             no progress bar while sound is made\n"
+         "  --page N                  PNG output: page N alone, to OUTPUT as named\n"
+         "  --size PIXELS             with --page: the page scaled to PIXELS wide (16 to\n"
+         "                            4096), 3/4 of that high, in full colour\n"
          "  --help                    this text\n"
          "\n"
          "Outputs appear whole or not at all; an interrupted run leaves none.\n"
@@ -118,6 +125,14 @@ Command ParseCommandLine(int argc, const char* const* argv) {
       if (!semitones) return Usage("--transpose needs semitones from -127 to 127");
       convert.transpose = *semitones;
       transpose_given = true;
+    } else if (arg == "--page") {
+      const auto v = value();
+      convert.page = v ? NumberOf(*v, 1, kLastPage) : std::nullopt;
+      if (!convert.page) return Usage("--page needs a page from 1 to 25");
+    } else if (arg == "--size") {
+      const auto v = value();
+      convert.size_px = v ? NumberOf(*v, kSmallestSizePx, kLargestSizePx) : std::nullopt;
+      if (!convert.size_px) return Usage("--size needs pixels from 16 to 4096");
     } else if (arg == "--no-progress") {
       convert.progress = false;
       progress_given = true;
@@ -131,7 +146,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   if (words[0] == "info") {
     if (words.size() != 2) return Usage("info takes one song");
     if (device || convert.track || convert.channel || progress_given || convert.tune ||
-        convert.voice || transpose_given) {
+        convert.voice || transpose_given || convert.page || convert.size_px) {
       return Usage("info takes no options");
     }
     const Format format = FormatOf(words[1]);
@@ -158,10 +173,16 @@ Command ParseCommandLine(int argc, const char* const* argv) {
       std::filesystem::path(convert.output).lexically_normal()) {
     return Usage("the output would overwrite the input");
   }
-  if (convert.to == Format::kPng && convert.output.find("%d") == std::string::npos) {
-    return Usage("a PNG holds one page: put %d in " + convert.output + " for the page number");
+  if ((convert.page || convert.size_px) && convert.to != Format::kPng) {
+    return Usage("--page and --size are for PNG output");
   }
-  if (convert.to == Format::kPng &&
+  if (convert.size_px && !convert.page) return Usage("--size is for one page: give --page");
+  if (convert.to == Format::kPng && !convert.page &&
+      convert.output.find("%d") == std::string::npos) {
+    return Usage("a PNG holds one page: put %d in " + convert.output +
+                 " for the page number, or give --page");
+  }
+  if (convert.to == Format::kPng && !convert.page &&
       std::count(convert.output.begin(), convert.output.end(), '%') != 1) {
     return Usage(convert.output + " may hold one %d and no other %");
   }

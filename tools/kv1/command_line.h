@@ -27,6 +27,8 @@ struct ConvertCommand {
   std::optional<long long> tune;     // ABC import: the tune X:N of a book
   std::optional<std::string> voice;  // ABC import: the voice V:ID (default the first)
   int transpose = 0;                 // ABC and MIDI import: semitones
+  std::optional<int> page;           // PNG output: this page alone, to the name as given
+  std::optional<int> size_px;        // PNG output of one page: its longer side
   bool progress = true;
 };
 struct HelpCommand {};

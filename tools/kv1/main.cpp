@@ -14,6 +14,7 @@
 #include "midi_export.h"
 #include "midi_import.h"
 #include "midi_info.h"
+#include "page_thumbnail.h"
 #include "picture_export.h"
 #include "player_session.h"
 #include "regular_input.h"
@@ -53,7 +54,11 @@ bool Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
       kv1tool::WritePagesPdf(c.input, fonts, c.output);
       return true;
     case Format::kPng:
-      kv1tool::WritePagePngs(c.input, fonts, c.output);
+      if (c.page) {
+        kv1tool::WriteOnePagePng(c.input, fonts, c.output, *c.page, c.size_px);
+      } else {
+        kv1tool::WritePagePngs(c.input, fonts, c.output);
+      }
       return true;
     case Format::kKv1:
       if (c.from == Format::kAbc) return kv1tool::ImportAbc(c, fonts);

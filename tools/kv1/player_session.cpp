@@ -1,6 +1,7 @@
 #include "player_session.h"
 
 #include <cstring>
+#include <system_error>
 
 #include "display/gfx_surface.h"
 #include "display/glyph_cache.h"
@@ -65,7 +66,14 @@ struct PlayerSession::Machine {
 std::filesystem::path FontFileBesideTool(const char* argv0) {
   const host::Environment env = host::ProcessEnvironment();
   if (const auto named = env(host::SettingName(host::Setting::kFonts).c_str())) return *named;
-  return host::ExecutablePath(argv0).parent_path() / "tessary.fon";
+  // Installed, the font lies in PREFIX/share/kivoplay, the tool in PREFIX/bin.
+  const std::filesystem::path bin = host::ExecutablePath(argv0).parent_path();
+  std::error_code ec;
+  const std::filesystem::path installed = bin.parent_path() / "share" / "kivoplay" / "tessary.fon";
+  if (!std::filesystem::exists(bin / "tessary.fon", ec) && std::filesystem::exists(installed, ec)) {
+    return installed;
+  }
+  return bin / "tessary.fon";
 }
 
 PlayerSession::PlayerSession(const SessionOptions& options) {

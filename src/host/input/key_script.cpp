@@ -130,7 +130,7 @@ bool KeyScript::step(pc::InputContext& ctx, bool at_keyboard) {
     typed_at_seen_.reset();
   }
   if (next_ == commands_.size()) {
-    if (!at_keyboard) return false;
+    if (!at_keyboard || !closes_at_end_) return false;
     closed_ = true;
     ctx.press_break();
     return false;

@@ -50,7 +50,10 @@ std::variant<std::vector<ScriptCommand>, ScriptError> LoadKeyScript(
 
 class KeyScript final : public pc::InputSource {
  public:
-  explicit KeyScript(std::vector<ScriptCommand> commands) : commands_(std::move(commands)) {}
+  // A script that does not close at its end leaves the keyboard to the
+  // person at the window once it is done.
+  explicit KeyScript(std::vector<ScriptCommand> commands, bool closes_at_end = true)
+      : commands_(std::move(commands)), closes_at_end_(closes_at_end) {}
 
   void poll(pc::InputContext& ctx, bool at_keyboard) override;
   std::optional<pc::Cycles> next_due(const pc::InputContext& ctx) const override;
@@ -66,6 +69,7 @@ class KeyScript final : public pc::InputSource {
   // Set while keys typed are unread or unnoticed: the empty-keyboard count
   // at the moment they were typed.
   std::optional<std::uint64_t> typed_at_seen_;
+  bool closes_at_end_ = true;
   bool closed_ = false;
 };
 

@@ -1,0 +1,145 @@
+#include "host/program_home.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace host {
+namespace {
+
+constexpr const char* kFontName = "tessary.fon";
+constexpr const char* kSounderName = "sounder.txt";
+constexpr const char* kFmDevice = "2";
+
+std::optional<std::string> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool IsSongName(const std::filesystem::path& name) {
+  std::string ext = name.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".kv1" && !name.filename().string().starts_with('.');
+}
+
+std::string Failed(const std::filesystem::path& path, const std::string& reason) {
+  return "cannot fill the program's folder: " + path.string() + ": " + reason;
+}
+
+// A hidden temporary beside target with the bytes, on disk; "" or why not.
+std::string WriteTemporary(const std::filesystem::path& temporary, const std::string& bytes) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::strerror(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string reason = std::strerror(n < 0 ? errno : ENOSPC);
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return reason;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return reason;
+  }
+  return "";
+}
+
+std::filesystem::path TemporaryFor(const std::filesystem::path& target) {
+  return target.parent_path() /
+         ("." + target.filename().string() + "-" + std::to_string(::getpid()));
+}
+
+// The file appears whole, and only if it is not there: a user's own copy,
+// or one another start is adding at the same moment, stays.
+std::optional<std::string> AddIfMissing(const std::filesystem::path& target,
+                                        const std::string& bytes) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) return std::nullopt;
+  const std::filesystem::path temporary = TemporaryFor(target);
+  if (const std::string reason = WriteTemporary(temporary, bytes); !reason.empty()) {
+    return Failed(target, reason);
+  }
+  const bool linked = ::link(temporary.c_str(), target.c_str()) == 0;
+  const int link_errno = errno;
+  ::unlink(temporary.c_str());
+  if (!linked && link_errno != EEXIST) return Failed(target, std::strerror(link_errno));
+  return std::nullopt;
+}
+
+// The installed font in place of whatever stands there.
+std::optional<std::string> Refresh(const std::filesystem::path& target, const std::string& bytes) {
+  if (FileBytes(target) == bytes) return std::nullopt;
+  const std::filesystem::path temporary = TemporaryFor(target);
+  if (const std::string reason = WriteTemporary(temporary, bytes); !reason.empty()) {
+    return Failed(target, reason);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return Failed(target, reason);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> InstalledShareDirectory(const std::filesystem::path& exe) {
+  std::error_code ec;
+  const std::filesystem::path bin = exe.parent_path();
+  if (std::filesystem::exists(bin / kFontName, ec)) return std::nullopt;
+  const std::filesystem::path share = bin.parent_path() / "share" / "kivoplay";
+  if (!std::filesystem::is_regular_file(share / kFontName, ec)) return std::nullopt;
+  return share;
+}
+
+std::optional<std::filesystem::path> UserProgramDirectory(const Environment& env) {
+  // A relative XDG_DATA_HOME is to be ignored, as the XDG rules say.
+  if (const auto data = env("XDG_DATA_HOME"); data && !data->empty() && (*data)[0] == '/') {
+    return std::filesystem::path(*data) / "kivoplay";
+  }
+  std::optional<std::string> home = env("HOME");
+  if (!home || home->empty()) {
+    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
+      home = user->pw_dir;
+    }
+  }
+  if (!home || home->empty()) return std::nullopt;
+  return std::filesystem::path(*home) / ".local" / "share" / "kivoplay";
+}
+
+std::optional<std::string> FillUserProgramDirectory(const std::filesystem::path& share,
+                                                    const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder)) {
+    return Failed(folder, ec ? ec.message() : "not a folder");
+  }
+  const auto font = FileBytes(share / kFontName);
+  if (!font) return Failed(share / kFontName, "cannot be read");
+  if (auto error = Refresh(folder / kFontName, *font)) return error;
+  if (auto error = AddIfMissing(folder / kSounderName, kFmDevice)) return error;
+  for (const auto& entry : std::filesystem::directory_iterator(share, ec)) {
+    if (!entry.is_regular_file(ec) || !IsSongName(entry.path().filename())) continue;
+    const auto song = FileBytes(entry.path());
+    if (!song) return Failed(entry.path(), "cannot be read");
+    if (auto error = AddIfMissing(folder / entry.path().filename(), *song)) return error;
+  }
+  if (ec) return Failed(share, ec.message());
+  return std::nullopt;
+}
+
+}  // namespace host

@@ -1,0 +1,102 @@
+#include "host/song_argument.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <system_error>
+#include <variant>
+
+#include "pc/dos_names.h"
+#include "pc/services/dos_search.h"
+
+namespace host {
+namespace {
+
+// A KV1 record; the head record's page, staff and x, its first three
+// little-endian words, are 0.
+constexpr std::size_t kRecordBytes = 26;
+constexpr std::size_t kHeadZeroBytes = 6;
+
+// The DOS names the chooser lists in a folder, as its directory search finds
+// them: regular files, no hidden ones, matching *.KV1; sorted bytewise.
+std::vector<std::string> ListedSongs(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const pc::DosDirEntry& entry : pc::ListDosDirectory(folder)) {
+    if (entry.host_name.empty() || entry.host_name[0] == '.' || entry.is_directory) continue;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(folder / entry.host_name, ec)) continue;
+    if (pc::DosNameMatches("*.KV1", entry.dos_name)) names.push_back(entry.dos_name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+int FreeDrive(const DriveRoots& roots) {
+  for (int drive = 26; drive >= 4; --drive) {
+    if (!roots[drive - 1]) return drive;
+  }
+  return 0;
+}
+
+std::optional<std::string> RefusedSong(const std::filesystem::path& song) {
+  const std::string name = song.string();
+  struct stat info {};
+  if (::stat(song.c_str(), &info) != 0) return name + ": " + std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return name + ": no song file (not a regular file)";
+  const int fd = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return name + ": " + std::strerror(errno);
+  std::array<unsigned char, kRecordBytes> record{};
+  std::size_t got = 0;
+  while (got < record.size()) {
+    const ssize_t n = ::read(fd, record.data() + got, record.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  const bool head =
+      got == record.size() && std::all_of(record.begin(), record.begin() + kHeadZeroBytes,
+                                          [](unsigned char b) { return b == 0; });
+  if (!head) return name + ": not a KV1 song (its first record is no head)";
+  return std::nullopt;
+}
+
+std::optional<std::vector<ScriptCommand>> KeysToOpenSong(const std::filesystem::path& own_directory,
+                                                         int song_drive,
+                                                         const std::filesystem::path& song) {
+  const std::filesystem::path folder = std::filesystem::absolute(song).parent_path();
+  std::optional<std::string> dos_name;
+  for (const pc::DosDirEntry& entry : pc::ListDosDirectory(folder)) {
+    if (entry.host_name == song.filename().string()) dos_name = entry.dos_name;
+  }
+  if (!dos_name) return std::nullopt;
+  const std::vector<std::string> listed = ListedSongs(folder);
+  const auto at = std::find(listed.begin(), listed.end(), *dos_name);
+  if (at == listed.end()) return std::nullopt;
+
+  std::ostringstream text;
+  text << "key space\nwait 2\nkey space\nwait 1\n"   // the start pauses
+       << "key alt-f\nwait 1\nkey enter\nwait 1\n";  // FEATURES, OPEN
+  // With songs listed the pointer starts on the first; typing needs the
+  // directory line.
+  if (!ListedSongs(own_directory).empty()) text << "key tab\nwait 1\n";
+  text << "type " << static_cast<char>('A' + song_drive - 1) << ":\\\nkey enter\nwait 1\n";
+  // Down on the last line turns the list to the next twelve.
+  for (auto i = listed.begin(); i != at; ++i) text << "key down\n";
+  text << "key enter\n";
+  std::istringstream in(text.str());
+  auto parsed = ParseKeyScript(in, "the song's keys");
+  auto* commands = std::get_if<std::vector<ScriptCommand>>(&parsed);
+  if (commands == nullptr) return std::nullopt;
+  return std::move(*commands);
+}
+
+}  // namespace host
