@@ -22,7 +22,7 @@ using testing_support::kPastStartPauses;
 using testing_support::kPlay;
 using testing_support::ThreeNoteSong;
 
-class SynthOnDemand : public InstalledProgramTest {
+class SynthLoading : public InstalledProgramTest {
  protected:
   float Peak(const std::string& wav) {
     int rate = 0;
@@ -38,7 +38,7 @@ class SynthOnDemand : public InstalledProgramTest {
   }
 };
 
-TEST_F(SynthOnDemand, TheFontIsLoadedWhenAMidiDeviceBecomesTheOutput) {
+TEST_F(SynthLoading, TheFontIsLoadedWhenAMidiDeviceBecomesTheOutput) {
   const auto hollow = out() / "hollow.sf2";
   testing_support::WriteFile(hollow, testing_support::HollowSoundfont());
   const std::string says = "kivoplay: the soundfont " + hollow.string() +
@@ -78,7 +78,7 @@ TEST_F(SynthOnDemand, TheFontIsLoadedWhenAMidiDeviceBecomesTheOutput) {
   }
 }
 
-TEST_F(SynthOnDemand, MidiChosenInConfigurePlaysWithNothingLate) {
+TEST_F(SynthLoading, MidiChosenInConfigurePlaysWithNothingLate) {
   install("1", {{"THREE.KV1", ThreeNoteSong()}});
   const auto r = run(std::string(kPastStartPauses) + kOpenFirstSong + kConfigure +
                          "key down down down enter\n" + kPlay + "wait 600\nkey esc y\n",
