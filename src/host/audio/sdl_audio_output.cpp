@@ -129,6 +129,20 @@ class SdlAudioOutput final : public MixedSoundOutput {
   void fill(std::int16_t* out, std::size_t n) {
     const pc::Cycles now = now_cycles();
     const pc::Cycles buffer = static_cast<pc::Cycles>(n) * pc::kPitInputHz / rate_hz_;
+    // A sound server asks for its queue's worth at once, then starts to
+    // play: calls that come one right after another before that only fill
+    // it with the silence of the start, and the first one after them is
+    // the first that plays.
+    if (priming_) {
+      const bool playing = called_ && now - last_call_ >= buffer / 2;
+      called_ = true;
+      last_call_ = now;
+      if (!playing) {
+        std::fill(out, out + n, std::int16_t{0});
+        return;
+      }
+      priming_ = false;
+    }
     const pc::Cycles asked = now + buffer;
     pc::Cycles leaves_at = asked;
     if (next_due_ != 0) {
@@ -153,6 +167,9 @@ class SdlAudioOutput final : public MixedSoundOutput {
   std::uint32_t rate_hz_ = peripherals::kOutputRateHz;
   pc::Cycles start_cycles_ = 0;
   std::chrono::steady_clock::time_point start_time_{};
+  bool priming_ = true;
+  bool called_ = false;
+  pc::Cycles last_call_ = 0;
   // When the last buffer has left.
   pc::Cycles next_due_ = 0;
   // How much later than one buffer's time a call may come without a gap
