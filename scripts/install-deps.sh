@@ -6,7 +6,7 @@ PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-de
 fonts-dejavu-core libadplug-dev libsndfile1-dev libgtest-dev libbenchmark-dev \
 libfluidsynth-dev timgm6mb-soundfont libasound2-dev \
 xvfb xauth x11-utils xdotool x11-xkb-utils libx11-dev groff-base libcairo2-dev libcups2-dev \
-poppler-utils cups-daemon cups-client abcmidi abcm2ps musescore3 \
+poppler-utils cups-daemon cups-client abcmidi abcm2ps musescore3 pulseaudio pulseaudio-utils \
 desktop-file-utils shared-mime-info dpkg-dev"
 [ "$1" = "--ci" ] && PACKAGES="$PACKAGES clang clang-format-14 libclang-rt-14-dev"
 missing=""

@@ -124,6 +124,7 @@ int Run(int argc, char** argv, ProgramEntry entry, MixedSoundOutput* audio_outpu
     const RunSound& plugged = devices.sound();
 
     int status = 0;
+    bool lost_sound = false;
     {
       pc::MachineConfig config = MachineConfigOf(settings, plugged.midi, argv[0]);
       config.program_drive = place.program_drive;
@@ -135,10 +136,12 @@ int Run(int argc, char** argv, ProgramEntry entry, MixedSoundOutput* audio_outpu
       for (const std::string& line : FinishRunSound(plugged, machine.now())) {
         std::fprintf(stderr, "kivoplay: %s\n", line.c_str());
       }
+      lost_sound = plugged.lost();
     }
     devices.flush_trace();
     std::fflush(stdout);
-    return write_failures.exit_status(status);
+    status = write_failures.exit_status(status);
+    return status == 0 && lost_sound ? WriteFailures::kExitStatus : status;
   } catch (const DevicesRefused& refused) {
     return Refuse(refused.message);
   } catch (const SoundRefused& refused) {

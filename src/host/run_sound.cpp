@@ -47,9 +47,11 @@ std::vector<std::string> FinishRunSound(const RunSound& sound, pc::Cycles end) {
   }
   if (MixedSoundOutput* audio = sound.audio) {
     audio->finish(end);
-    if (audio->late_events() > 0 || audio->dropouts() > 0) {
+    const std::uint64_t late =
+        audio->late_events() + (sound.midi.synth ? sound.midi.synth->late_loads() : 0);
+    if (late > 0 || audio->dropouts() > 0) {
       told.push_back("sound at " + std::to_string(audio->latency_ms()) +
-                     " ms latency: " + std::to_string(audio->late_events()) + " events late, " +
+                     " ms latency: " + std::to_string(late) + " events late, " +
                      std::to_string(audio->dropouts()) + " dropouts");
     }
   }

@@ -26,6 +26,9 @@ struct RunSound {
   std::unique_ptr<MixedSoundOutput> owned_audio;
   MixedSoundOutput* audio = nullptr;  // null: speaker and FM go nowhere
   MidiDestination midi;
+  // Sound the run was to make was lost (a soundfont that would not load):
+  // the run ends with a failure status, as after a failed write.
+  bool lost() const { return midi.synth && midi.synth->failed(); }
 };
 
 // The audio output or the MIDI destination cannot be used.

@@ -79,6 +79,10 @@ class MidiSink {
  public:
   virtual ~MidiSink() = default;
   virtual void midi_byte(Cycles t, std::uint8_t byte) = 0;
+  // The interface was made ready to play at t (the MPU-401 entered UART
+  // mode, the MIDIATOR's lines were set for playing): bytes may follow, so
+  // a destination that is slow to open can open now.
+  virtual void ready(Cycles t) { static_cast<void>(t); }
 };
 
 // What is plugged into a COM port, seen from the 8250 UART.

@@ -7,6 +7,7 @@
 #include "host/midi/smf_file.h"
 #include "support/midi_file.h"
 #include "support/program_run.h"
+#include "support/soundfont_forms.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ TEST(MidiDestination, AnUnusableDestinationIsRefusedWithOneLineAndStatus2) {
   TempDir dir;
   const auto text_file = dir.path() / "notes.txt";
   std::ofstream(text_file) << "not a soundfont\n";
+  const std::string font = testing_support::HollowSoundfont();
+  const auto cut_font = dir.path() / "cut.sf2";
+  testing_support::WriteFile(cut_font, font.substr(0, font.size() - 20));
   struct Row {
     std::string midi;
     std::string audio;
@@ -29,8 +33,11 @@ TEST(MidiDestination, AnUnusableDestinationIsRefusedWithOneLineAndStatus2) {
   const Row rows[] = {
       {"synth:" + (dir.path() / "missing.sf2").string(), "none", "does not exist"},
       {"synth:" + text_file.string(), "none", "is not a soundfont"},
-      // With a sound output the soundfont is loaded, not only looked at.
       {"synth:" + text_file.string(), "wav:" + (dir.path() / "out.wav").string(),
+       "is not a soundfont"},
+      // A font cut short is refused whether or not anything would play it.
+      {"synth:" + cut_font.string(), "none", "is not a soundfont"},
+      {"synth:" + cut_font.string(), "wav:" + (dir.path() / "out.wav").string(),
        "is not a soundfont"},
       {"smf:" + (dir.path() / "no" / "song.mid").string(), "none", "cannot write the MIDI file"},
       {"smf:" + (text_file / "song.mid").string(), "none", "cannot write the MIDI file"},

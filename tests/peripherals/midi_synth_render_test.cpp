@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "host/audio/mixed_sound_output.h"
+#include "peripherals/sound/machine_sound.h"
 #include "peripherals/sound/midi_synth.h"
 #include "peripherals/sound/sample_clock.h"
 #include "support/audio_analysis.h"
@@ -115,6 +117,39 @@ TEST(MidiSynthRender, ANoteAnHourIntoTheRunStillLandsWithinABlock) {
   const auto onset = static_cast<std::int64_t>(FirstAbove(out, 0, kOnsetLevel)) + own - 1000;
   ExpectOnsetWithinABlock(onset, on, 69);
   EXPECT_LT(synth.worst_delay_samples(), peripherals::MidiSynth::kBlockSamples);
+}
+
+// A synthesizer made when MIDI is about to play, after the mix has run for a
+// while, plays the same samples as one made with the machine: the odd
+// start keeps notes off any block grid counted from sample 0.
+TEST(MidiSynthRender, ASynthesizerMadeLateRendersAsOneMadeAtTheStart) {
+  const pc::Cycles ready = 1000 * kTick + 37;
+  const pc::Cycles first = 1003 * kTick + 11;
+  const std::int64_t end = peripherals::SampleAt(first + 600 * kTick, peripherals::kOutputRateHz);
+  const auto play = [&](bool late) {
+    peripherals::MachineSound sound(peripherals::kOutputRateHz);
+    const auto make = [&] {
+      sound.set_midi_synth(std::make_unique<peripherals::MidiSynth>(
+          peripherals::kOutputRateHz, peripherals::kDefaultSoundfont));
+    };
+    std::vector<float> out(static_cast<std::size_t>(end));
+    if (!late) make();
+    sound.mixer().render(peripherals::SampleAt(ready, peripherals::kOutputRateHz), out.data());
+    if (late) make();
+    pc::Cycles t = first;
+    for (const std::uint8_t key : {60, 64, 67}) {
+      for (const std::uint8_t b : {std::uint8_t{0x90}, key, kVelocity}) sound.midi_byte(t, b);
+      t += 97 * kTick + 5;
+      for (const std::uint8_t b : {std::uint8_t{0x80}, key, std::uint8_t{0}}) sound.midi_byte(t, b);
+    }
+    const std::int64_t from = sound.mixer().position();
+    sound.mixer().render(end, out.data() + from);
+    return out;
+  };
+  const std::vector<float> early = play(false);
+  const std::vector<float> late = play(true);
+  EXPECT_GT(*std::max_element(early.begin(), early.end()), 0.01f);
+  EXPECT_TRUE(early == late);
 }
 
 }  // namespace

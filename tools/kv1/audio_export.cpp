@@ -18,10 +18,11 @@ namespace {
 
 // Sound that goes out once the song starts: what the devices were set to
 // before it (the FM instrument) is handed on at time 0, the rest at its time
-// after the start.
+// after the start. MIDI bytes go to the run's MIDI destination, which
+// loads the synthesizer when the MPU-401 is made ready.
 class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
  public:
-  explicit FromSongStart(host::MixedSoundOutput& out) : out_(out) {}
+  FromSongStart(host::MixedSoundOutput& out, pc::MidiSink* midi) : out_(out), midi_(midi) {}
 
   void begin(pc::Cycles start) {
     start_ = start;
@@ -29,7 +30,7 @@ class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
     for (const Early& e : early_) {
       if (e.kind == Early::Kind::kSpeaker) out_.speaker_changed(0, e.speaker);
       if (e.kind == Early::Kind::kOpl) out_.opl_write(0, e.a, e.b);
-      if (e.kind == Early::Kind::kMidi) out_.midi_byte(0, e.a);
+      if (e.kind == Early::Kind::kMidi && midi_ != nullptr) midi_->midi_byte(0, e.a);
     }
     early_.clear();
   }
@@ -53,7 +54,10 @@ class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
       early_.push_back({Early::Kind::kMidi, {}, byte, 0});
       return;
     }
-    out_.midi_byte(since(t), byte);
+    if (midi_ != nullptr) midi_->midi_byte(since(t), byte);
+  }
+  void ready(pc::Cycles t) override {
+    if (midi_ != nullptr) midi_->ready(since(t));
   }
 
  private:
@@ -67,6 +71,7 @@ class FromSongStart final : public pc::SoundEventSink, public pc::MidiSink {
   pc::Cycles since(pc::Cycles t) const { return t > start_ ? t - start_ : 0; }
 
   host::MixedSoundOutput& out_;
+  pc::MidiSink* midi_;
   bool started_ = false;
   pc::Cycles start_ = 0;
   std::vector<Early> early_;
@@ -126,7 +131,7 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
                                       : refused.reason.substr(at + named.size()));
   }
   host::MixedSoundOutput* const audio = sound.audio;
-  FromSongStart sink(*audio);
+  FromSongStart sink(*audio, sound.midi.sink);
   ProgressBar bar(stderr, job.output.filename().string());
   SessionOptions options;
   options.song = job.song;

@@ -5,9 +5,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/audio/live_audio.h"
@@ -20,6 +23,12 @@ namespace {
 // One device buffer, about 5 ms: the sound card plays one while the next is
 // made, so a buffer leaves one buffer's time after it was asked for.
 constexpr int kDeviceBufferSamples = 256;
+// What a sound server (PulseAudio, or PipeWire in its place) holds for us:
+// 14 ms. SDL's own request, one buffer, runs dry whenever its thread waits
+// a few milliseconds for a processor, as it does at normal priority on a
+// busy machine. With the 15 ms from an event to its buffer leaving us, an
+// event reaches the server's output some 29 ms after its time.
+constexpr const char* kServerQueueMs = "14";
 
 // SDL's reason, never empty.
 std::string Failure() {
@@ -30,6 +39,13 @@ std::string Failure() {
 class SdlAudioOutput final : public MixedSoundOutput {
  public:
   SdlAudioOutput() {
+    // The desktop's way to real-time priority for SDL's audio thread
+    // (rtkit, where it runs); without it the server's queue holds up.
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "KivoPlay");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "KivoPlay");
+    // libpulse reads it when the stream is made; a user's own value wins.
+    ::setenv("PULSE_LATENCY_MSEC", kServerQueueMs, 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       silent_reason_ = Failure();
       return;
@@ -50,6 +66,15 @@ class SdlAudioOutput final : public MixedSoundOutput {
     }
     rate_hz_ = static_cast<std::uint32_t>(have.freq);
     live_ = std::make_unique<LiveAudio>(rate_hz_);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver != nullptr && std::string_view(driver) == "pulseaudio") {
+      const char* asked_ms = std::getenv("PULSE_LATENCY_MSEC");
+      const int queue_ms = asked_ms != nullptr ? std::atoi(asked_ms) : 0;
+      const pc::Cycles queue =
+          static_cast<pc::Cycles>(std::max(queue_ms, 0)) * pc::kPitInputHz / 1000;
+      const pc::Cycles buffer = static_cast<pc::Cycles>(have.samples) * pc::kPitInputHz / rate_hz_;
+      slack_ = queue > buffer ? queue - buffer : 0;
+    }
   }
   ~SdlAudioOutput() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -104,11 +129,34 @@ class SdlAudioOutput final : public MixedSoundOutput {
   void fill(std::int16_t* out, std::size_t n) {
     const pc::Cycles now = now_cycles();
     const pc::Cycles buffer = static_cast<pc::Cycles>(n) * pc::kPitInputHz / rate_hz_;
-    // Asked for a whole buffer later than the last one ran out: the card has
-    // played nothing for a while.
-    if (next_due_ != 0 && now > next_due_ + buffer) live_->underrun();
-    const pc::Cycles leaves_at = now + buffer;
-    next_due_ = leaves_at;
+    // A sound server asks for its queue's worth at once, then starts to
+    // play: calls that come one right after another before that only fill
+    // it with the silence of the start, and the first one after them is
+    // the first that plays.
+    if (priming_) {
+      const bool playing = called_ && now - last_call_ >= buffer / 2;
+      called_ = true;
+      last_call_ = now;
+      if (!playing) {
+        std::fill(out, out + n, std::int16_t{0});
+        return;
+      }
+      priming_ = false;
+    }
+    const pc::Cycles asked = now + buffer;
+    pc::Cycles leaves_at = asked;
+    if (next_due_ != 0) {
+      if (now > next_due_ + slack_) {
+        // Asked for later than the last buffer and the server's queue ran
+        // out: the card has played nothing for a while.
+        live_->underrun();
+      } else {
+        // A call that comes late but within what the server's queue holds
+        // is not heard: the buffer leaves right after the last one.
+        leaves_at = std::clamp(next_due_, asked - slack_, asked);
+      }
+    }
+    next_due_ = leaves_at + buffer;
     live_->fill(out, n, leaves_at);
   }
 
@@ -119,7 +167,14 @@ class SdlAudioOutput final : public MixedSoundOutput {
   std::uint32_t rate_hz_ = peripherals::kOutputRateHz;
   pc::Cycles start_cycles_ = 0;
   std::chrono::steady_clock::time_point start_time_{};
+  bool priming_ = true;
+  bool called_ = false;
+  pc::Cycles last_call_ = 0;
+  // When the last buffer has left.
   pc::Cycles next_due_ = 0;
+  // How much later than one buffer's time a call may come without a gap
+  // being heard: what a sound server queues beyond the buffer.
+  pc::Cycles slack_ = 0;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "host/midi/midi_alsa.h"
 #include "host/midi/midi_smf.h"
 #include "peripherals/sound/midi_synth.h"
-#include "peripherals/sound/sample_clock.h"
 
 namespace host {
 
@@ -19,16 +18,12 @@ MidiDestination OpenMidiDestination(const MidiSetting& setting, MixedSoundOutput
     case MidiKind::kSynth: {
       const std::filesystem::path soundfont =
           setting.soundfont.empty() ? peripherals::kDefaultSoundfont : setting.soundfont;
-      if (audio == nullptr) {
-        if (const std::string problem = peripherals::SoundfontProblem(soundfont);
-            !problem.empty()) {
-          throw std::runtime_error(problem);
-        }
-        break;
+      if (const std::string problem = peripherals::SoundfontProblem(soundfont); !problem.empty()) {
+        throw std::runtime_error(problem);
       }
-      audio->set_midi_synth(
-          std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz, soundfont));
-      d.sink = audio;
+      if (audio == nullptr) break;
+      d.synth = std::make_unique<SynthOnDemand>(*audio, soundfont);
+      d.sink = d.synth.get();
       break;
     }
     case MidiKind::kAlsa:

@@ -35,6 +35,7 @@ void Mpu401::write_command(std::uint8_t command) {
     uart_mode_ = false;
   } else if (command == kEnterUartMode) {
     uart_mode_ = true;
+    if (sink_ != nullptr) sink_->ready(clock_.event_time());
   }
   answers_.push_back(kAcknowledge);
 }

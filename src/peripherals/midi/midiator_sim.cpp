@@ -10,6 +10,10 @@ void MidiatorSim::set_modem_control(pc::Cycles t, bool dtr, bool rts) {
   const bool probing = dtr && !rts;
   if (probing && !probing_) probing_since_ = t;
   probing_ = probing;
+  // Both lines up: the kit has found it and set it for playing.
+  const bool playing = dtr && rts;
+  if (playing && !playing_ && midi_ != nullptr) midi_->ready(t);
+  playing_ = playing;
 }
 
 // Event k (from 1) stands floor((2k - 1) P / 2N) after the start; it is at or

@@ -33,6 +33,7 @@ class MidiatorSim final : public pc::SerialLink {
   std::uint32_t events_per_probe_;
   pc::MidiSink* midi_;
   bool probing_ = false;
+  bool playing_ = false;
   pc::Cycles probing_since_ = 0;
 };
 

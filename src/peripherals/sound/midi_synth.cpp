@@ -1,8 +1,12 @@
 #include "peripherals/sound/midi_synth.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -29,11 +33,20 @@ void KeepLog(int level, const char* message, void*) {
   g_last_error = message;
 }
 
+// GLib's log, which libinstpatch writes to when FluidSynth hands it a font
+// its own loader refused: our one line says what went wrong.
+void DropGlibLog(const char*, int, const char*, void*) {}
+
 void QuietLog() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
       fluid_set_log_function(level, &KeepLog, nullptr);
+    }
+    using GlibLogFunction = void (*)(const char*, int, const char*, void*);
+    using SetDefaultHandler = GlibLogFunction (*)(GlibLogFunction, void*);
+    if (void* f = dlsym(RTLD_DEFAULT, "g_log_set_default_handler")) {
+      reinterpret_cast<SetDefaultHandler>(f)(&DropGlibLog, nullptr);
     }
   });
 }
@@ -43,6 +56,17 @@ std::string TakeLastError() {
   std::string e;
   e.swap(g_last_error);
   return e;
+}
+
+// FluidSynth loads a font's samples in an OpenMP parallel region, whose idle
+// workers then spin on every core for a while after it. A team of one, set
+// for this thread, loads without them. The library may be built without
+// OpenMP: then there is nothing to set.
+void LoadOnThisThread() {
+  using SetThreads = void (*)(int);
+  if (void* f = dlsym(RTLD_DEFAULT, "omp_set_num_threads")) {
+    reinterpret_cast<SetThreads>(f)(1);
+  }
 }
 
 }  // namespace
@@ -56,17 +80,83 @@ struct MidiSynth::Engine {
   }
 };
 
+namespace {
+
+std::uint32_t Le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+bool IsChunkId(const unsigned char* p) {
+  return std::all_of(p, p + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// The RIFF form of a soundfont: "RIFF", its size, "sfbk", then the lists
+// INFO, sdta and pdta. Only chunk headers are read, so a font of any size
+// is checked at once and FluidSynth, whose own check logs through GLib,
+// is not called.
+std::string FormProblem(std::FILE* f, std::uint64_t file_bytes) {
+  unsigned char head[12] = {};
+  if (std::fread(head, 1, sizeof head, f) != sizeof head || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "sfbk", 4) != 0) {
+    return "it is not a RIFF sfbk form";
+  }
+  if (std::uint64_t{Le32(head + 4)} + 8 != file_bytes) {
+    return "its RIFF size says " + std::to_string(std::uint64_t{Le32(head + 4)} + 8) +
+           " bytes, the file has " + std::to_string(file_bytes);
+  }
+  bool info = false, sdta = false, pdta = false;
+  std::uint64_t at = 12;
+  while (at + 8 <= file_bytes) {
+    unsigned char chunk[12] = {};
+    const std::size_t got =
+        std::fseek(f, static_cast<long>(at), SEEK_SET) == 0 ? std::fread(chunk, 1, 12, f) : 0;
+    if (got < 8 || !IsChunkId(chunk)) return "a chunk at byte " + std::to_string(at) + " is broken";
+    const std::uint64_t end = at + 8 + Le32(chunk + 4);
+    if (end > file_bytes) {
+      return "its chunk at byte " + std::to_string(at) + " runs past the end of the file";
+    }
+    if (std::memcmp(chunk, "LIST", 4) == 0 && got == 12) {
+      info = info || std::memcmp(chunk + 8, "INFO", 4) == 0;
+      sdta = sdta || std::memcmp(chunk + 8, "sdta", 4) == 0;
+      pdta = pdta || std::memcmp(chunk + 8, "pdta", 4) == 0;
+    }
+    // RIFF pads odd chunks to even, but fonts written without the pad byte
+    // are common and FluidSynth reads them: take whichever start holds an id.
+    at = end;
+    if ((end & 1) != 0 && end + 1 + 4 <= file_bytes) {
+      unsigned char id[4] = {};
+      if (std::fseek(f, static_cast<long>(end), SEEK_SET) != 0 || std::fread(id, 1, 4, f) != 4 ||
+          !IsChunkId(id)) {
+        at = end + 1;
+      }
+    }
+  }
+  if (!info || !sdta || !pdta) {
+    return std::string("it has no ") + (!info ? "INFO" : !sdta ? "sdta" : "pdta") + " list";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string SoundfontProblem(const std::filesystem::path& path) {
-  QuietLog();
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
     return "the soundfont " + path.string() + " does not exist" +
            (path == kDefaultSoundfont ? " (Debian package timgm6mb-soundfont)" : "");
   }
-  if (!std::filesystem::is_regular_file(path, ec) || fluid_is_soundfont(path.c_str()) == 0) {
-    return path.string() + " is not a soundfont";
+  const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+  if (!std::filesystem::is_regular_file(path, ec) || ec) {
+    return path.string() + " is not a soundfont: it is not a file";
   }
-  return {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    return "the soundfont " + path.string() + " cannot be read: " + std::strerror(errno);
+  }
+  const std::string problem = FormProblem(f, bytes);
+  std::fclose(f);
+  return problem.empty() ? problem : path.string() + " is not a soundfont: " + problem;
 }
 
 MidiSynth::MidiSynth(std::uint32_t rate_hz, const std::filesystem::path& soundfont)
@@ -74,6 +164,8 @@ MidiSynth::MidiSynth(std::uint32_t rate_hz, const std::filesystem::path& soundfo
   if (const std::string problem = SoundfontProblem(soundfont); !problem.empty()) {
     throw std::runtime_error(problem);
   }
+  QuietLog();
+  LoadOnThisThread();
   engine_->settings = new_fluid_settings();
   if (engine_->settings == nullptr) throw std::runtime_error("FluidSynth cannot start");
   fluid_settings_setnum(engine_->settings, "synth.sample-rate", static_cast<double>(rate_hz));
