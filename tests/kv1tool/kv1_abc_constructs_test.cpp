@@ -98,6 +98,19 @@ TEST_F(Kv1AbcConstructsTest, EachConstructSoundsAsAbc2midiPlaysIt) {
        ""},
       {plain, "V:1\nC D\nV:2\nE F\nV:1\nG", {60, 62, 67}, ""},
       {plain, "V:\nC D", {60, 62}, ""},  // a lone V:, as midi2abc writes
+      // The octave of the header's clef holds; else each clef's counts.
+      {"L:1/4\nK:C treble-8\n", "C [K:treble] D", {48, 50}, ""},
+      {plain, "C [K:bass+8] D", {60, 74}, ""},
+      {"L:1/4\nK:HP\n", "F c", {66, 73}, ""},
+      {plain, "C D (&E F|G A&B c&)D|", {60, 62, 64, 65, 67, 69, 62}, "1 voice overlays"},
+      {plain, "C y20 D : E []F", {60, 62, 64, 65}, ""},
+      {"L:1/4\nM:2\nQ:1/4=ca. 80\nK:C\n", "C D", {60, 62}, ""},
+      {"L:1/4\nM:c. C=4/4\nK:C\n", "C D", {60, 62}, ""},
+      {"L:1/4\nT:a title \\\ncontinued\nK:C\n", "C", {60}, ""},
+      {plain, "C RD NE", {60, 62, 64}, "2 decorations left out"},
+      {plain, "|: C |1.2 D :| E", {60, 62, 60, 64}, ""},
+      {plain, "[C-,E]2 [C-,E]", {64, 64}, "2 notes of chords below the highest"},
+      {plain, "C\n%%begintext\nHere, free text.\n%%endtext\nD", {60, 62}, ""},
   };
   for (const Case& c : cases) {
     const Heard h = heard("X:1\n" + c.header + c.body + "\n");

@@ -31,49 +31,42 @@ struct KnownRefusal {
   std::string x;
   std::string why;
 };
+// Each is what a KV1 song cannot hold: fractions of a semitone, a tune of
+// drums or rests alone, notes past the staff or the player's range in every
+// octave (the test tries --transpose 12, -12, 24 and -24 first), and lyrics
+// wider than a staff of the flow.
 const KnownRefusal kKnownRefusals[] = {
     {"daramud.abc", "1", "quarter tones cannot be placed"},
     {"demo.abc", "9", "quarter tones cannot be placed"},
     {"drums.abc", "1", "the tune has no notes"},
-    {"temperament.abc", "1", "an accidental with no note"},
-    {"temperament.abc", "2", "':' is no bar line kv1 knows"},
-    {"deco.abc", "1", "'2' is no ABC kv1 can place"},
-    {"deco.abc", "2", "a chord of no notes"},
+    {"temperament.abc", "1", "quarter tones cannot be placed"},
+    {"temperament.abc", "2", "quarter tones cannot be placed"},
     {"newfeatures.abc", "1", "a note beyond the third ledger line of the staff"},
     {"newfeatures.abc", "2", "a note outside the player's range"},
-    {"newfeatures.abc", "3", "'r' is no ABC kv1 can place"},
+    {"newfeatures.abc", "3", "a note beyond the third ledger line of the staff"},
     {"newfeatures.abc", "6", "the tune has no notes"},
     {"sample.abc", "1", "a note beyond the third ledger line of the staff"},
-    {"sample.abc", "4", "'R' is no ABC kv1 can place"},
     {"sample.abc", "11", "a note outside the player's range"},
-    {"sample2.abc", "2", "a meter such as 4/4, 6/8, C or C| is wanted, not 2"},
-    {"sample2.abc", "3", "a note beyond the third ledger line of the staff"},
-    {"sample2.abc", "5", "'N' is no ABC kv1 can place"},
+    {"sample2.abc", "1", "a note beyond the third ledger line of the staff"},
     {"sample2.abc", "6", "the lyrics under a staff run past 79 characters"},
-    {"sample2.abc", "8", "'N' is no ABC kv1 can place"},
-    {"sample2.abc", "10", "':' is no bar line kv1 knows"},
-    {"sample3.abc", "1", "'2' is no ABC kv1 can place"},
-    {"sample4.abc", "1", "the header ends before its K: field"},
-    {"sample4.abc", "2", "a tempo such as 1/4=120 is wanted, not 1/4=ca. 80"},
-    {"sample4.abc", "4", "the tune has no notes"},
-    {"sample4.abc", "5", "',' is no note of a chord kv1 can place"},
-    {"sample5.abc", "1", "a meter such as 4/4, 6/8, C or C| is wanted, not c."},
 };
 
-// Tunes whose melody still differs from abc2midi's somewhere: reported, not
+// Tunes whose melody differs from abc2midi's, and why: reported, not
 // failed, so that each other tune is held to it.
 struct KnownDifference {
   std::string file;
   std::string x;
+  std::string why;
 };
 const KnownDifference kKnownDifferences[] = {
-    {"baym_rebin.abc", "63"}, {"boys.abc", "3"},        {"demo.abc", "7"},
-    {"dergasn.abc", "145"},   {"detune.abc", "2"},      {"accordion.abc", "3"},
-    {"chinese.abc", "1"},     {"newfeatures.abc", "4"}, {"newfeatures.abc", "5"},
-    {"sample.abc", "6"},      {"sample.abc", "10"},     {"sample.abc", "12"},
-    {"sample2.abc", "1"},     {"sample2.abc", "7"},     {"sample3.abc", "4"},
-    {"sample3.abc", "7"},     {"sample5.abc", "3"},     {"voices.abc", "1"},
-    {"voices.abc", "2"},      {"voices.abc", "4"},
+    {"accordion.abc", "3",
+     "abc2midi plays a section closed by :|2 ... :| a third time and drops the next line's "
+     "endings"},
+    {"sample3.abc", "1",
+     "abc2midi reads the ending [\"last time\" as a chord that runs to the end of the tune"},
+    {"baym_rebin.abc", "63", "several voices: the first differs from abc2midi's first track"},
+    {"boys.abc", "3", "several voices: the first differs from abc2midi's first track"},
+    {"sample5.abc", "3", "several voices: the first differs from abc2midi's first track"},
 };
 
 struct ExampleTune {
@@ -113,7 +106,8 @@ std::vector<ExampleTune> TunesOf(const std::filesystem::path& path) {
 }
 
 // The tune as abc2midi should play it for the comparison: without grace
-// notes and rolls, which it sounds and a song leaves out.
+// notes, rolls (~ R), trills (T) and arpeggios, which it sounds and a song
+// leaves out.
 std::string WithoutOrnaments(const std::string& text) {
   std::istringstream in(text);
   std::string out;
@@ -124,12 +118,19 @@ std::string WithoutOrnaments(const std::string& text) {
     if (music) {
       std::string kept;
       bool quoted = false;
+      bool decoration = false;  // within !...!
       int grace = 0;
       for (char c : line) {
         if (c == '"' && grace == 0) quoted = !quoted;
+        if (c == '!' && !quoted) decoration = !decoration;
         if (!quoted && c == '{') ++grace;
-        if (grace == 0 && (quoted || c != '~')) kept += c;
+        const bool ornament = c == '~' || c == 'T' || c == 'R';
+        if (grace == 0 && (quoted || decoration || !ornament)) kept += c;
         if (!quoted && c == '}' && grace > 0) --grace;
+      }
+      for (auto at = kept.find("!arpeggio!"); at != std::string::npos;
+           at = kept.find("!arpeggio!")) {
+        kept.erase(at, 10);
       }
       line = kept;
     }
@@ -138,8 +139,10 @@ std::string WithoutOrnaments(const std::string& text) {
   return out;
 }
 
-// The melody of a MIDI file: the highest note of each onset on the channel
-// of the first track that sounds.
+// The melody of a MIDI file: the highest note of each onset of the first
+// track that sounds, on any channel but the drums'. Notes that start within
+// a 24th of a quarter note of the one before are one onset: abc2midi
+// spreads a chord's notes so, and over channels of their own.
 std::vector<int> MelodyOf(const std::filesystem::path& midi) {
   const auto file = testing_support::ReadMidiFile(midi);
   if (!file) return {};
@@ -148,17 +151,26 @@ std::vector<int> MelodyOf(const std::filesystem::path& midi) {
   for (const auto& timed : events) {
     if (timed.event.is_note_on() && (!track || timed.track < *track)) track = timed.track;
   }
-  int channel = -1;
+  constexpr int kDrums = 9;
+  const std::uint64_t together =
+      static_cast<std::uint64_t>(file->division.ticks_per_quarter()) / 24;
   std::map<std::uint64_t, int> highest;  // by tick of the track
   for (const auto& timed : events) {
     if (!timed.event.is_note_on() || timed.track != *track) continue;
-    if (channel < 0) channel = timed.event.channel();
-    if (timed.event.channel() != channel) continue;
+    if (timed.event.channel() == kDrums) continue;
     int& top = highest[timed.event.tick];
     top = std::max(top, static_cast<int>(timed.event.data[0]));
   }
   std::vector<int> keys;
-  for (const auto& [tick, key] : highest) keys.push_back(key);
+  std::optional<std::uint64_t> last;
+  for (const auto& [tick, key] : highest) {
+    if (last && tick - *last < together) {
+      keys.back() = std::max(keys.back(), key);
+    } else {
+      keys.push_back(key);
+    }
+    last = tick;
+  }
   return keys;
 }
 
@@ -186,7 +198,18 @@ TEST_F(Kv1AbcRealTunesTest, EachExampleTuneSoundsAsAbc2midiPlaysItOrIsRefusedFor
     std::ofstream(abc) << tune.text;
     const auto song = out() / "TUNE.KV1";
     std::filesystem::remove(song);
-    const auto run = RunKv1({"convert", abc.string(), song.string()}, out());
+    auto run = RunKv1({"convert", abc.string(), song.string()}, out());
+    // A tune out of range is tried an octave or two away, as the refusal hints.
+    int transposed = 0;
+    for (int by : {12, -12, 24, -24}) {
+      if (run.exit_code == 0 || run.err.find("--transpose") == std::string::npos) break;
+      const auto moved = RunKv1(
+          {"convert", abc.string(), song.string(), "--transpose", std::to_string(by)}, out());
+      if (moved.exit_code == 0) {
+        run = moved;
+        transposed = by;
+      }
+    }
     if (run.exit_code != 0) {
       const std::string why = run.err.substr(run.err.find(abc.string()) + abc.string().size());
       std::cout << name << ": refused" << why;
@@ -208,7 +231,8 @@ TEST_F(Kv1AbcRealTunesTest, EachExampleTuneSoundsAsAbc2midiPlaysItOrIsRefusedFor
                                 (out() / "abc2midi.mid").string() + "' > /dev/null 2>&1";
     std::filesystem::remove(out() / "abc2midi.mid");
     ASSERT_EQ(std::system(command.c_str()), 0) << name;
-    const std::vector<int> want = MelodyOf(out() / "abc2midi.mid");
+    std::vector<int> want = MelodyOf(out() / "abc2midi.mid");
+    for (int& key : want) key += transposed;
     const std::vector<int> got = MelodyOf(out() / "kv1.mid");
     std::size_t first_difference = 0;
     while (first_difference < want.size() && first_difference < got.size() &&
@@ -217,7 +241,8 @@ TEST_F(Kv1AbcRealTunesTest, EachExampleTuneSoundsAsAbc2midiPlaysItOrIsRefusedFor
     }
     const bool equal = want == got;
     same += equal;
-    std::cout << name << ": " << got.size() << " notes, "
+    std::cout << name << (transposed != 0 ? " --transpose " + std::to_string(transposed) : "")
+              << ": " << got.size() << " notes, "
               << (equal ? "as abc2midi plays them"
                         : "abc2midi plays " + std::to_string(want.size()) +
                               ", the first difference at note " +
@@ -225,7 +250,9 @@ TEST_F(Kv1AbcRealTunesTest, EachExampleTuneSoundsAsAbc2midiPlaysItOrIsRefusedFor
               << (run.err.empty() ? "" : ", with warnings") << "\n";
     bool known = false;
     for (const KnownDifference& k : kKnownDifferences) {
-      known = known || (k.file == tune.file && k.x == tune.x);
+      if (k.file != tune.file || k.x != tune.x) continue;
+      known = true;
+      if (!equal) std::cout << "  known: " << k.why << "\n";
     }
     EXPECT_TRUE(equal || known) << name << ": the first difference at note "
                                 << first_difference + 1;

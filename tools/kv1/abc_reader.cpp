@@ -320,11 +320,18 @@ class Reader {
     enum class Part { kBefore, kHeader, kBody };
     Part part = Part::kBefore;
     char last_field = 0;
+    bool text_block = false;        // between %%begintext and %%endtext
+    bool header_continued = false;  // a header line ended with a backslash
     for (const NumberedLine& l : tune_in_.lines) {
       line_ = l.number;
       const std::string& text = l.text;
       const std::string trimmed = Trim(text);
-      if (trimmed.rfind('%', 0) == 0) continue;
+      if (trimmed.rfind("%%begintext", 0) == 0) text_block = true;
+      if (trimmed.rfind("%%endtext", 0) == 0) {
+        text_block = false;
+        continue;
+      }
+      if (text_block || trimmed.rfind('%', 0) == 0) continue;
       const bool field = IsField(text);
       if (trimmed.empty()) {
         if (part == Part::kBody) break;
@@ -332,6 +339,9 @@ class Reader {
         continue;
       }
       if (part != Part::kBody) {
+        const bool continuation = header_continued;
+        header_continued = Trim(Uncommented(text)).ends_with('\\');
+        if (continuation) continue;  // the rest of a title or the like
         if (!field) {
           if (part == Part::kBefore) continue;  // free text before the tune
           refuse(1, "the header ends before its K: field");
@@ -438,6 +448,7 @@ class Reader {
     if (voice_ != chosen_) return;
     for (std::string word; words >> word;) {
       if (const auto clef = ClefOf(word); clef && !clef_fixed_) tune_.clef = *clef;
+      if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, false);
     }
     clef_fixed_ = true;
   }
@@ -448,6 +459,27 @@ class Reader {
     if (word == "treble-8") return kv1::Clef::kTrebleOctave;
     if (word == "bass") return kv1::Clef::kBass;
     return std::nullopt;
+  }
+
+  // The octaves a clef such as treble-8 or bass+8 moves its notes by, as
+  // abc2midi sounds them; none for a word that is no clef.
+  static std::optional<int> ClefOctaveOf(std::string word) {
+    if (word.rfind("clef=", 0) == 0) word = word.substr(5);
+    for (const char* name : {"treble", "bass", "alto", "tenor", "baritone", "perc"}) {
+      if (word.rfind(name, 0) != 0) continue;
+      const std::string_view rest = std::string_view(word).substr(std::string_view(name).size());
+      if (rest.ends_with("-8")) return -1;
+      if (rest.ends_with("+8")) return 1;
+      return 0;
+    }
+    return std::nullopt;
+  }
+
+  // As abc2midi: an octave the header's clef gives holds for the whole tune.
+  void clef_octave(int octaves, bool header) {
+    if (header_clef_octave_) return;
+    clef_octave_ = octaves;
+    header_clef_octave_ = header && octaves != 0;
   }
 
   // A clef the staff cannot take, such as alto or bass3: for typesetting.
@@ -491,6 +523,7 @@ class Reader {
           if (id == chosen_) {
             for (std::string word; words >> word;) {
               if (const auto clef = ClefOf(word)) tune_.clef = *clef;
+              if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, true);
             }
           }
         }
@@ -566,6 +599,8 @@ class Reader {
 
   void meter(const std::string& value) {
     std::string v = Trim(value);
+    // A symbol given its value, as c. C=4/4: the value counts.
+    if (const auto eq = v.rfind('='); eq != std::string::npos) v = Trim(v.substr(eq + 1));
     // Meters written side by side, as 2/4 3/4, take turns: the first leads.
     if (const auto space = v.find(' ');
         space != std::string::npos && v.find('+') == std::string::npos) {
@@ -586,6 +621,8 @@ class Reader {
     const std::string too_much = "a meter of " + Quoted(v) + " is more than kv1 takes (at most " +
                                  std::to_string(kMostBeats) + " beats, of 1/1 to 1/" +
                                  std::to_string(kShortestBeat) + ")";
+    // A number alone, as 2, counts whole notes, as abc2midi takes it.
+    if (IsDigits(v)) v += "/1";
     const auto f = FractionOf(v);
     if (!f || !IsDigits(f->den)) refuse(column, wanted);
     // A sum such as 2+3/8 counts its beats together.
@@ -645,6 +682,11 @@ class Reader {
     if (v.empty()) return;
     Fraction beat = unit_;
     std::string bpm = v;
+    // ca. 80: about 80.
+    if (const auto about = v.find("ca."); about != std::string::npos) {
+      v = Trim(v.substr(0, about) + v.substr(about + 3));
+      bpm = v;
+    }
     const auto eq = v.find('=');
     if (eq != std::string::npos) {
       const std::string b = Trim(v.substr(0, eq));
@@ -700,6 +742,7 @@ class Reader {
     };
     for (std::size_t n = 0; n < words.size(); ++n) {
       const std::string word = words[n];
+      if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, header);
       if (const auto clef = ClefOf(word)) {
         if (header && !clef_fixed_) tune_.clef = *clef;
         continue;
@@ -744,11 +787,8 @@ class Reader {
           sharps = 0;
           continue;
         }
-        if (word == "HP") {
-          sharps = 0;
-          continue;
-        }
-        if (word == "Hp") {
+        // Highland pipes: abc2midi sounds F# and C# whether shown or not.
+        if (word == "HP" || word == "Hp") {
           sharps = 2;
           continue;
         }
@@ -881,6 +921,11 @@ class Reader {
       }
       if (i + 1 < s.size() && s[i] == ',' && IsDigitChar(s[i + 1])) ++i;
     }
+    // The rest of a label such as 1.2, which abc2midi reads as the first.
+    if (!passes.empty() && i < s.size() && s[i] == '.') {
+      ++i;
+      DigitsAt(s, i);
+    }
     return passes;
   }
 
@@ -897,6 +942,10 @@ class Reader {
     if (run == ":" && !written_.empty() && written_.back().mark == Written::Mark::kNone &&
         written_.back().event.kind == AbcEvent::Kind::kBar) {
       push_mark(Written::Mark::kStart);  // | : written apart
+      return;
+    }
+    if (run == ":") {
+      bar_line(column);  // a dashed bar line
       return;
     }
     if (run.find('|') == std::string::npos && run != "::") {
@@ -921,6 +970,12 @@ class Reader {
       i = k;
       push_mark(Written::Mark::kEnding, passes_at(s, i, column));
     }
+  }
+
+  // Whether a [ at i is closed as a chord before the bar ends.
+  static bool ChordCloses(const std::string& s, std::size_t i) {
+    const auto close = s.find(']', i);
+    return close != std::string::npos && close < s.find('|', i);
   }
 
   // Skips to the closing character; refused when the line has none.
@@ -972,6 +1027,15 @@ class Reader {
   void music(const std::string& s) {
     std::size_t i = 0;
     while (i < s.size()) {
+      if (overlay_skip_) {
+        // The second voice of a (& ... &) overlay, up to its close.
+        const auto close = s.find("&)", i);
+        if (close == std::string::npos) return;
+        i = close + 2;
+        overlay_skip_ = false;
+        overlay_region_ = false;
+        continue;
+      }
       if (!in_voice()) {
         // Another voice's music, up to where this line turns to another.
         i = s.find("[V:", i);
@@ -982,7 +1046,13 @@ class Reader {
       const char c = s[i];
       const int column = static_cast<int>(i) + 1;
       if (c == '%') return;
-      if (c == ' ' || c == '\t' || c == '`' || c == 'y' || c == '\\' || c == '\r') {
+      if (c == 'y') {
+        // A spacer, with the width it may give.
+        ++i;
+        DigitsAt(s, i);
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '`' || c == '\\' || c == '\r') {
         ++i;
         continue;
       }
@@ -998,6 +1068,14 @@ class Reader {
       if (c == '[' && i + 1 < s.size() && IsDigitChar(s[i + 1])) {
         ++i;
         push_mark(Written::Mark::kEnding, passes_at(s, i, column));
+        continue;
+      }
+      if (c == '[' && i + 1 < s.size() && s[i + 1] == '"' && !ChordCloses(s, i)) {
+        ++i;  // an ending named by its text, which abc2midi plays every time
+        continue;
+      }
+      if (c == '[' && i + 1 < s.size() && s[i + 1] == ']') {
+        i += 2;  // an empty chord: a place for typesetting
         continue;
       }
       if (c == '[') {
@@ -1019,7 +1097,8 @@ class Reader {
         leave_out("decorations", column);
         continue;
       }
-      if (std::string_view("~.HJLMOPSTuv").find(c) != std::string_view::npos ||
+      // R (a roll) and N are marks abcm2ps draws and abc2midi plays no note of.
+      if (std::string_view("~.HJLMNOPRSTuv").find(c) != std::string_view::npos ||
           user_symbols_.find(c) != std::string::npos) {
         ++i;
         leave_out("decorations", column);
@@ -1030,14 +1109,37 @@ class Reader {
         leave_out("grace notes", column);
         continue;
       }
+      if (c == '&' && i + 1 < s.size() && s[i + 1] == ')') {
+        overlay_region_ = false;
+        i += 2;
+        continue;
+      }
       if (c == '&') {
-        // An overlay of a second voice in the bar: the first is the melody.
-        while (i < s.size() && s[i] != '|' && s[i] != ':') ++i;
+        // An overlay of a second voice: the first is the melody. Within
+        // (& ... &) it runs to the close, else to the end of the bar.
         leave_out("voice overlays (&)", column);
+        if (overlay_region_) {
+          overlay_skip_ = true;
+          continue;
+        }
+        bool quoted = false;
+        int brackets = 0;
+        for (; i < s.size(); ++i) {
+          if (s[i] == '"') quoted = !quoted;
+          if (quoted) continue;
+          if (s[i] == '[' && i + 1 < s.size() && s[i + 1] != '|') ++brackets;
+          if (s[i] == ']' && brackets > 0) --brackets;
+          if (brackets == 0 && (s[i] == '|' || s[i] == ':')) break;
+        }
         continue;
       }
       if (c == ')') {
         ++i;
+        continue;
+      }
+      if (c == '(' && i + 1 < s.size() && s[i + 1] == '&') {
+        overlay_region_ = true;
+        i += 2;
         continue;
       }
       if (c == '(') {
@@ -1045,6 +1147,8 @@ class Reader {
           tuplet(s, i);
         } else {
           ++i;
+          // (' and (, : a slur above or below.
+          if (i < s.size() && (s[i] == '\'' || s[i] == ',')) ++i;
           leave_out("slurs", column);
         }
         continue;
@@ -1207,13 +1311,16 @@ class Reader {
         alter *= 2;
         ++i;
       }
-      if (i < s.size() && s[i] == '/') refuse(n.column, "quarter tones cannot be placed");
+      // ^/c, ^3/4c, _22/100E: fractions of a semitone.
+      if (i < s.size() && (s[i] == '/' || IsDigitChar(s[i]))) {
+        refuse(n.column, "quarter tones cannot be placed");
+      }
       accidental = alter;
     }
     if (i >= s.size() || !IsNoteLetter(s[i])) refuse(n.column, "an accidental with no note");
     const char letter = s[i++];
     const bool lower = std::islower(static_cast<unsigned char>(letter)) != 0;
-    int octave = kMiddleCOctave + (lower ? 1 : 0) + octave_shift_;
+    int octave = kMiddleCOctave + (lower ? 1 : 0) + octave_shift_ + clef_octave_;
     while (i < s.size() && (s[i] == '\'' || s[i] == ',')) {
       octave += s[i++] == '\'' ? 1 : -1;
       // Refused before a long run of marks could count past an int.
@@ -1297,7 +1404,9 @@ class Reader {
         }
       } else if (c == '!' || c == '+' || c == '"') {
         i = closing(s, i, c, c == '"' ? "a chord symbol or annotation" : "a decoration");
-      } else if (c == ' ' || c == '\t' || c == '.' || c == '~' || c == '(' || c == ')') {
+      } else if (c == ' ' || c == '\t' || c == '.' || c == '~' || c == '(' || c == ')' ||
+                 c == ',') {
+        // A stray , as in [C-,G-,c] abc2midi passes over.
         ++i;
       } else {
         refuse(static_cast<int>(i) + 1,
@@ -1446,6 +1555,8 @@ class Reader {
   int sharps_ = 0;  // the signature as shown
   Signature signature_{};
   int octave_shift_ = 0;
+  int clef_octave_ = 0;  // of a clef such as treble-8
+  bool header_clef_octave_ = false;
   std::string user_symbols_;
   std::vector<std::string> voices_;
   std::string chosen_;
@@ -1462,6 +1573,8 @@ class Reader {
   int tuplet_notes_ = 0;
   int tuplet_in_time_of_ = 0;
   Fraction broken_{0, 0};
+  bool overlay_region_ = false;  // within (& ... &)
+  bool overlay_skip_ = false;    // in its second voice
   std::vector<LyricNote> lyric_notes_;
   std::vector<LyricNote> lyric_block_;  // the notes the w: line and its +: lines take
   std::size_t lyric_next_ = 0;
