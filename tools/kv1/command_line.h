@@ -10,7 +10,7 @@
 
 namespace kv1tool {
 
-enum class Format { kKv1, kMidi, kWav, kFlac, kPdf, kPng, kAbc, kUnknown };
+enum class Format { kKv1, kMidi, kWav, kFlac, kPdf, kPng, kAbc, kMusicXml, kUnknown };
 
 struct InfoCommand {
   std::string song;
@@ -28,6 +28,8 @@ struct ConvertCommand {
   std::optional<std::string> voice;  // ABC import: the voice V:ID (default the first)
   int transpose = 0;                 // ABC and MIDI import: semitones
   bool progress = true;
+  bool player_timing = false;  // MIDI export: the player's times, not the written beat
+  double gain_db = 0;          // audio export
 };
 struct HelpCommand {};
 struct UsageError {

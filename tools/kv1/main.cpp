@@ -6,12 +6,14 @@
 #include <cstring>
 #include <exception>
 
+#include "abc_export.h"
 #include "abc_import.h"
 #include "audio_export.h"
 #include "command_line.h"
 #include "host/write_failures.h"
 #include "midi_export.h"
 #include "midi_import.h"
+#include "musicxml_export.h"
 #include "picture_export.h"
 #include "player_session.h"
 #include "regular_input.h"
@@ -38,12 +40,22 @@ void Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
   using kv1tool::Format;
   switch (c.to) {
     case Format::kMidi:
-      kv1tool::WriteMidiFile(c.output, kv1tool::TimeSong(c.input, fonts));
+      if (c.player_timing) {
+        kv1tool::WriteMidiFile(c.output, kv1tool::TimeSong(c.input, fonts));
+      } else {
+        kv1tool::WriteWrittenMidiFile(c.output, kv1tool::ReadWrittenScore(c.input, fonts));
+      }
+      return;
+    case Format::kMusicXml:
+      kv1tool::WriteMusicXmlFile(c.output, kv1tool::ReadWrittenScore(c.input, fonts));
+      return;
+    case Format::kAbc:
+      kv1tool::WriteAbcFile(c.output, kv1tool::ReadWrittenScore(c.input, fonts));
       return;
     case Format::kWav:
     case Format::kFlac: {
       const kv1tool::SongTiming timing = kv1tool::TimeSong(c.input, fonts);
-      kv1tool::WriteAudioFile({c.input, fonts, c.output, c.device, c.progress}, timing);
+      kv1tool::WriteAudioFile({c.input, fonts, c.output, c.device, c.progress, c.gain_db}, timing);
       return;
     }
     case Format::kPdf:
