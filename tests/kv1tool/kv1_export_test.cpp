@@ -81,7 +81,7 @@ TEST_F(Kv1ExportTest, MidiPagesAndPdfAreWhatThePlayerTimesAndShows) {
   ASSERT_EQ(player.exit_code, 0) << player.err;
 
   // The MIDI file: every note the chip sounded, at its key and its time.
-  convert("RAINSONG.KV1", "rain.mid");
+  convert("RAINSONG.KV1", "rain.mid", {"--timing", "player"});
   const auto midi = ReadMidiNotes(out_file("rain.mid"));
   ASSERT_TRUE(midi);
   const std::vector<ChipNote> chip = FmNotes(trace());
@@ -161,7 +161,7 @@ TEST_F(Kv1ExportTest, MidiPagesAndPdfAreWhatThePlayerTimesAndShows) {
 // The sound of a song on each device: every note at its pitch over its
 // time, as the MIDI file (checked against the player above) times it.
 TEST_F(Kv1ExportTest, AudioOnEachDeviceSoundsEachNoteAtItsTime) {
-  convert("MELODY.KV1", "melody.mid");
+  convert("MELODY.KV1", "melody.mid", {"--timing", "player"});
   const auto midi = ReadMidiNotes(out_file("melody.mid"));
   ASSERT_TRUE(midi);
   // The speaker and the FM chip sound the player's pitch tables, measured to

@@ -83,7 +83,8 @@ std::string AbcTuneText(const WrittenScore& score) {
   for (const WrittenStaff& staff : score.staves) {
     for (const WrittenItem& it : staff.items) lyrics = lyrics || !it.syllable.empty();
   }
-  // Where a meter starts that differs from the one before.
+  // Where a meter starts that differs from the one before: a field line
+  // before a staff that opens with it, an inline field within one.
   std::map<std::pair<std::size_t, std::size_t>, std::string> meter_at;
   if (score.has_bar_lines) {
     for (std::size_t b = 1; b < bars.size(); ++b) {
@@ -98,6 +99,14 @@ std::string AbcTuneText(const WrittenScore& score) {
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
     const WrittenStaff& staff = score.staves[s];
     std::string line;
+    for (std::size_t i = 0; i < staff.items.size(); ++i) {
+      if (staff.items[i].kind == WrittenItem::Kind::kBar) continue;
+      if (const auto m = meter_at.find({s, i}); m != meter_at.end()) {
+        out += "M:" + m->second + "\n";
+        meter_at.erase(m);
+      }
+      break;
+    }
     if (s > 0 &&
         (staff.fifths != score.staves[s - 1].fifths || staff.clef != score.staves[s - 1].clef)) {
       line += "[K:" + KeyField(staff) + "] ";

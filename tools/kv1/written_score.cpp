@@ -373,25 +373,27 @@ std::vector<WrittenBar> BarsOf(const WrittenScore& score) {
     if (!bar.items.empty()) bars.push_back(bar);
   }
   if (bars.empty()) return bars;
-  // Bars that could go either way go with the song's other bars of their
-  // length; with none to follow, eighths and shorter alone are in threes.
+  // Bars of one length share their meter, as most of them say; a tie goes
+  // by the bar's own notes, and eighths and shorter alone are in threes.
   std::vector<Pulse> pulses;
   std::map<int, int> compound_votes;  // by length: compound bars less simple ones
   for (const WrittenBar& bar : bars) {
     pulses.push_back(PulseOf(score.staves[bar.staff], bar));
     if (pulses.back() == Pulse::kCompound) ++compound_votes[bar.units];
-    if (pulses.back() == Pulse::kSimple) --compound_votes[bar.units];
+    if (pulses.back() == Pulse::kSimple && bar.units % 36 == 0 && bar.units >= 72) {
+      --compound_votes[bar.units];
+    }
   }
   std::vector<Meter> meters;
   for (std::size_t b = 0; b < bars.size(); ++b) {
-    bool compound = pulses[b] == Pulse::kCompound;
-    if (pulses[b] == Pulse::kEither) {
-      const int votes = compound_votes[bars[b].units];
+    const int votes = compound_votes[bars[b].units];
+    bool compound = votes > 0;
+    if (votes == 0) {
       bool short_only = true;
       for (std::size_t i : bars[b].items) {
         short_only = short_only && score.staves[bars[b].staff].items[i].units < kv1::kQuarterUnits;
       }
-      compound = votes > 0 || (votes == 0 && short_only);
+      compound = pulses[b] == Pulse::kCompound || (pulses[b] == Pulse::kEither && short_only);
     }
     meters.push_back(MeterOf(bars[b].units, compound));
   }
