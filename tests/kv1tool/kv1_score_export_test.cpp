@@ -31,6 +31,7 @@ using testing_support::RunKv1;
 using testing_support::SampleSong;
 
 const std::filesystem::path kAbc2midi = "/usr/bin/abc2midi";
+const std::filesystem::path kMidi2abc = "/usr/bin/midi2abc";
 const std::filesystem::path kAbcm2ps = "/usr/bin/abcm2ps";
 const std::filesystem::path kMuseScore = "/usr/bin/mscore3";
 
@@ -310,6 +311,13 @@ TEST_F(Kv1ScoreExportTest, TheMidiFileOfAJigKeepsAbc2midisWrittenBeatItsMeterKey
   EXPECT_EQ(ours.meters[0].second[1], 3);
   ASSERT_EQ(ours.keys.size(), 1u);
   EXPECT_EQ(ours.keys[0].second, 2);
+  // midi2abc takes the meter and key from the file rather than guessing them.
+  if (installed(kMidi2abc)) {
+    const auto back = Tool(kMidi2abc, {"jig.mid"}, file(""));
+    ASSERT_EQ(back.exit_code, 0) << back.err;
+    EXPECT_NE(back.out.find("M: 6/8\n"), std::string::npos) << back.out;
+    EXPECT_NE(back.out.find("K:D "), std::string::npos) << back.out;
+  }
 
   // The player's timing: an eighth note at tempo 120 is stored as 72 timer
   // ticks, 0.2472 s rather than 0.25, so by the end of the tune it has left
