@@ -95,7 +95,8 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
   }
   int fifths = 99;
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
-    if (score.staves[s].fifths == fifths) continue;
+    // A staff with no notes or rests has no time to put its key at.
+    if (score.staves[s].fifths == fifths || score.staves[s].items.empty()) continue;
     fifths = score.staves[s].fifths;
     metas.push_back(host::SmfMetaEvent(static_cast<std::uint64_t>(start_of(s, 0)),
                                        host::kSmfMetaKeySignature,

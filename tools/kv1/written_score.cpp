@@ -292,6 +292,8 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
                             (kv1::kQuarterUnits * static_cast<double>(tempo));
     if (units == 0 || std::fabs(it->ticks - std::floor(expected)) > 1) {
       it->off_value = true;
+      // A negative length is none: the player waits no time for it either.
+      it->stored_quarters = std::max(0.0, it->stored_quarters);
       it->units = static_cast<int>(std::lround(it->stored_quarters * kv1::kQuarterUnits));
     }
   }
