@@ -1,16 +1,20 @@
-// Any bytes as an ABC tune: read as kv1 reads one, to a tune or a refusal
-// and nothing else.
+// Any bytes as an ABC tune book: split into tunes, each read as kv1 reads
+// one, to a tune or a refusal and nothing else.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "../tools/kv1/abc_tune.h"
+#include "../tools/kv1/tune_book.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  try {
-    kv1tool::ReadAbc(std::string(reinterpret_cast<const char*>(data), size));
-  } catch (const kv1tool::AbcRefusal&) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const kv1tool::BookTune& tune : kv1tool::SplitTuneBook(text)) {
+    try {
+      kv1tool::ReadAbcTune(tune);
+    } catch (const kv1tool::AbcRefusal&) {
+    }
   }
   return 0;
 }

@@ -13,6 +13,32 @@ constexpr int kStavesPerPage = 3;
 
 using Staff = std::vector<const FlowItem*>;
 
+// The key in effect at each item, before it.
+class Keys {
+ public:
+  Keys(const std::vector<FlowItem>& items, int key) : first_(items.data()) {
+    for (const FlowItem& f : items) {
+      before_.push_back(key);
+      if (f.item.kind == ScoreItem::Kind::kKey) key = f.item.key;
+    }
+  }
+  // A staff opens with the key of its first item, and a change of key it
+  // starts with is in that key already.
+  int opening(const Staff& staff) const {
+    if (staff.empty()) return 0;
+    int key = before_[static_cast<std::size_t>(staff.front() - first_)];
+    for (const FlowItem* f : staff) {
+      if (f->item.kind != ScoreItem::Kind::kKey) break;
+      key = f->item.key;
+    }
+    return key;
+  }
+
+ private:
+  const FlowItem* first_;
+  std::vector<int> before_;
+};
+
 bool Shows(const Staff& staff, Clef clef) {
   for (const FlowItem* f : staff) {
     if (f->item.kind != ScoreItem::Kind::kNote) continue;
@@ -31,8 +57,8 @@ std::optional<Clef> ClefOf(const Staff& staff, const FlowOptions& options) {
   return std::nullopt;
 }
 
-StaffScore ScoreOf(const Staff& staff, Clef clef, const FlowOptions& options) {
-  StaffScore score{clef, options.key, {}, "", true};
+StaffScore ScoreOf(const Staff& staff, Clef clef, const FlowOptions& options, const Keys& keys) {
+  StaffScore score{clef, keys.opening(staff), {}, "", true};
   for (const FlowItem* f : staff) {
     score.items.push_back(f->item);
     if (options.clef_per_staff && f->item.kind == ScoreItem::Kind::kNote) {
@@ -42,14 +68,14 @@ StaffScore ScoreOf(const Staff& staff, Clef clef, const FlowOptions& options) {
   return score;
 }
 
-bool Fits(const Staff& staff, const FlowOptions& options) {
+bool Fits(const Staff& staff, const FlowOptions& options, const Keys& keys) {
   const std::optional<Clef> clef = ClefOf(staff, options);
   if (!clef) {
     if (staff.size() == 1) throw FlowRefusal(staff[0]->source, "a note no clef can show");
     return false;
   }
   try {
-    return StaffFits(ScoreOf(staff, *clef, options));
+    return StaffFits(ScoreOf(staff, *clef, options, keys));
   } catch (const LayoutRefusal& refusal) {
     throw FlowRefusal(staff[refusal.item()]->source, refusal.what());
   }
@@ -66,7 +92,8 @@ std::vector<Staff> Bars(const std::vector<FlowItem>& items) {
   return bars;
 }
 
-std::vector<Staff> Staves(const std::vector<FlowItem>& items, const FlowOptions& options) {
+std::vector<Staff> Staves(const std::vector<FlowItem>& items, const FlowOptions& options,
+                          const Keys& keys) {
   std::vector<Staff> staves;
   Staff current;
   auto close = [&] {
@@ -76,18 +103,18 @@ std::vector<Staff> Staves(const std::vector<FlowItem>& items, const FlowOptions&
   for (const Staff& bar : Bars(items)) {
     Staff joined = current;
     joined.insert(joined.end(), bar.begin(), bar.end());
-    if (Fits(joined, options)) {
+    if (Fits(joined, options, keys)) {
       current = joined;
       continue;
     }
     close();
-    if (Fits(bar, options)) {
+    if (Fits(bar, options, keys)) {
       current = bar;
       continue;
     }
     for (const FlowItem* f : bar) {
       current.push_back(f);
-      if (Fits(current, options)) continue;
+      if (Fits(current, options, keys)) continue;
       current.pop_back();
       close();
       current.push_back(f);
@@ -133,12 +160,12 @@ std::string LyricOf(const Staff& staff, const StaffPlacement& placement,
 
 // The staves from first to last as one song, its first staff on page 1.
 Song LayOutStaves(const std::vector<Staff>& staves, std::size_t first, std::size_t last,
-                  const FlowOptions& options) {
+                  const FlowOptions& options, const Keys& keys) {
   ScoreWriter writer(options.tempo);
   for (std::size_t k = first; k < last; ++k) {
     const int page = static_cast<int>(k - first) / kStavesPerPage + 1;
     const int number = static_cast<int>(k - first) % kStavesPerPage + 1;
-    StaffScore score = ScoreOf(staves[k], *ClefOf(staves[k], options), options);
+    StaffScore score = ScoreOf(staves[k], *ClefOf(staves[k], options), options, keys);
     // The lyric goes where the notes went: lay out once to learn it.
     StaffPlacement placement;
     {
@@ -156,20 +183,22 @@ constexpr std::size_t kStavesPerSong = static_cast<std::size_t>(kLastPage) * kSt
 }  // namespace
 
 Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options) {
-  const std::vector<Staff> staves = Staves(items, options);
+  const Keys keys(items, options.key);
+  const std::vector<Staff> staves = Staves(items, options, keys);
   if (staves.size() > kStavesPerSong) {
     throw FlowRefusal(staves[kStavesPerSong].front()->source,
                       "the tune runs past page " + std::to_string(kLastPage));
   }
-  return LayOutStaves(staves, 0, staves.size(), options);
+  return LayOutStaves(staves, 0, staves.size(), options, keys);
 }
 
 std::vector<Song> LayOutFlowSongs(const std::vector<FlowItem>& items, const FlowOptions& options) {
-  const std::vector<Staff> staves = Staves(items, options);
+  const Keys keys(items, options.key);
+  const std::vector<Staff> staves = Staves(items, options, keys);
   std::vector<Song> songs;
   for (std::size_t first = 0; first < staves.size(); first += kStavesPerSong) {
-    songs.push_back(
-        LayOutStaves(staves, first, std::min(staves.size(), first + kStavesPerSong), options));
+    songs.push_back(LayOutStaves(staves, first, std::min(staves.size(), first + kStavesPerSong),
+                                 options, keys));
   }
   return songs;
 }

@@ -143,6 +143,12 @@ ScoreItem BarItem() {
   item.kind = ScoreItem::Kind::kBar;
   return item;
 }
+ScoreItem KeyItem(int key) {
+  ScoreItem item;
+  item.kind = ScoreItem::Kind::kKey;
+  item.key = key;
+  return item;
+}
 ScoreItem SymbolItem(std::int16_t code, int dy) {
   ScoreItem item;
   item.kind = ScoreItem::Kind::kSymbol;
@@ -176,10 +182,11 @@ struct Laid {
 
 Laid LayOut(int page, int number, const StaffScore& s, int tempo) {
   Laid laid;
-  auto add = [&](int x, int y, std::int16_t code, int group = 0, int pitch = 0, int ticks = 0) {
+  auto add = [&](int x, int y, std::int16_t code, int group = 0, int pitch = 0, int ticks = 0,
+                 int own_tempo = 0) {
     Record r = RecordAt(page, number, x, y, code);
     r.group = static_cast<std::int16_t>(group);
-    r.tempo = static_cast<std::int16_t>(tempo);
+    r.tempo = static_cast<std::int16_t>(own_tempo != 0 ? own_tempo : tempo);
     r.pitch = static_cast<std::int16_t>(pitch);
     r.ticks = static_cast<std::int16_t>(ticks);
     laid.records.push_back(r);
@@ -189,6 +196,12 @@ Laid LayOut(int page, int number, const StaffScore& s, int tempo) {
   add(38, top - 15, KeySignatureCode(s.clef, s.key));
   add(80, top - 35, kBlankOpener);
   const int bottom = BottomLineStep(s.clef);
+  int key = s.key;
+  auto ticks_of = [&](const ScoreItem& item) {
+    if (item.ticks != 0) return item.ticks;
+    const int units = item.units != 0 ? item.units : UnitsOf(item.length);
+    return TicksOfUnits(units, item.tempo != 0 ? item.tempo : tempo);
+  };
   std::vector<int> alters(kSteps, kNoAlter);  // accidentals of the bar by step
   int column = kFirstColumn;
   bool narrow_before = true;  // the item before took one column (the opener too)
@@ -209,10 +222,18 @@ Laid LayOut(int page, int number, const StaffScore& s, int tempo) {
         add(x, top + item.dy, item.code);
         column += 2;
         break;
+      case ScoreItem::Kind::kKey:
+        // The same key again is no change.
+        if (item.key == key) break;
+        key = item.key;
+        x = 20 * (column + 1) + 2;
+        add(x, top - 15, KeySignatureCode(s.clef, key));
+        alters.assign(kSteps, kNoAlter);
+        column += 2;
+        break;
       case ScoreItem::Kind::kRest: {
         x = 20 * (column + 1) + 4;
-        const int units = item.units != 0 ? item.units : UnitsOf(item.length);
-        add(x, RestY(top, item.length), RestCode(item.length), 0, 0, TicksOfUnits(units, tempo));
+        add(x, RestY(top, item.length), RestCode(item.length), 0, 0, ticks_of(item), item.tempo);
         const int columns = ColumnsOf(s, item.length);
         column += columns;
         narrow = columns == 1;
@@ -227,7 +248,7 @@ Laid LayOut(int page, int number, const StaffScore& s, int tempo) {
         if (d < 0 || d >= kSteps) throw LayoutRefusal(i, "pitch out of range");
         std::int16_t accidental = item.accidental;
         if (item.spelled) {
-          const int in_effect = alters[d] != kNoAlter ? alters[d] : KeyAlter(s.key, d % 7);
+          const int in_effect = alters[d] != kNoAlter ? alters[d] : KeyAlter(key, d % 7);
           if (item.alter != in_effect) {
             accidental = item.alter > 0 ? kSharp : item.alter < 0 ? kFlat : kNatural;
           }
@@ -241,13 +262,12 @@ Laid LayOut(int page, int number, const StaffScore& s, int tempo) {
           alters[d] = AlterOf(accidental);
           column += 1;
         }
-        const int alter = alters[d] != kNoAlter ? alters[d] : KeyAlter(s.key, d % 7);
+        const int alter = alters[d] != kNoAlter ? alters[d] : KeyAlter(key, d % 7);
         const int pitch = PitchIndexOf(d, alter);
         if (pitch < 1 || pitch > kHighestPitch) throw LayoutRefusal(i, "pitch out of range");
         x = 20 * (column + 1) + 4;
-        const int units = item.units != 0 ? item.units : UnitsOf(item.length);
         add(x, NoteY(top, item.step), NoteCode(item.length, StemDown(item.step)), item.group, pitch,
-            TicksOfUnits(units, tempo));
+            ticks_of(item), item.tempo);
         const int columns = ColumnsOf(s, item.length);
         column += columns;
         narrow = columns == 1;

@@ -66,9 +66,11 @@ inline constexpr int kHighestPitch = 58;
 // own at dy below the staff top. A spelled note names its alteration (-1, 0
 // or +1) instead, and the writer puts the accidental it needs before it.
 // units, when not 0, is how long the note or rest sounds (a triplet's notes
-// sound shorter than they are written).
+// sound shorter than they are written); ticks, when not 0, its timer ticks
+// outright; tempo, when not 0, the tempo it sounds at, not the song's. A key
+// item changes the key signature from there on (key as StaffScore's).
 struct ScoreItem {
-  enum class Kind { kNote, kRest, kBar, kSymbol };
+  enum class Kind { kNote, kRest, kBar, kSymbol, kKey };
   Kind kind = Kind::kNote;
   int step = 0;
   Length length = Length::kQuarter;
@@ -79,12 +81,16 @@ struct ScoreItem {
   bool spelled = false;
   int alter = 0;
   int units = 0;
+  int ticks = 0;
+  int tempo = 0;
+  int key = 0;
 };
 ScoreItem NoteItem(int step, Length length, int group = 0, std::int16_t accidental = 0);
 ScoreItem SpelledNoteItem(int step, int alter, Length length, int group = 0, int units = 0);
 ScoreItem RestItem(Length length);
 ScoreItem BarItem();
 ScoreItem SymbolItem(std::int16_t code, int dy);
+ScoreItem KeyItem(int key);
 
 // Columns of 20 units: items stand in columns 4 to kLastColumn.
 inline constexpr int kFirstColumn = 4;

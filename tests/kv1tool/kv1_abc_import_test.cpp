@@ -239,19 +239,10 @@ TEST_F(Kv1AbcImportTest, WhatCannotBePlacedIsRefusedWithItsLineAndColumn) {
     std::string why;    // part of the reason
   };
   const Case cases[] = {
-      {"C D [CE] F", "5:5", "chords"},
-      {"|: C D E F :|", "5:1", "repeats"},
-      {"C ^^D E", "5:3", "double sharps"},
       {"C,,,, D", "5:1", "range"},
       {"c'' d", "5:1", "range"},
       {"f' e", "5:1", "ledger line"},
-      {"(3C D2 E", "5:5", "different lengths"},
-      {"C- D", "5:2", "one pitch"},
-      {"\"Am\" C", "5:1", "chord symbols"},
       {"C/16 D", "5:1", "no note of the player"},
-      {"C x D", "5:3", "invisible"},
-      {"C D\nw: one two three", "6:12", "more syllables"},
-      {"C (D E)", "5:3", "slurs"},
       {"C\n\nX:2\nK:C\nD", "7:1", "one tune a file"},
   };
   for (const Case& c : cases) {
@@ -302,10 +293,9 @@ TEST_F(Kv1AbcImportTest, ANumberPastWhatKv1TakesIsRefusedAsWritten) {
       {"X:1\nK:C\nC///////////\n", "3:2", "too short for any note: ///////////"},
       {"X:1\nK:C\nC/32/64\n", "3:2", "too short for any note: /32/64"},
       {"X:1\nK:C\nC0\n", "3:2", "a length of 0"},
-      {"X:1\nK:C\n(32 C D\n", "3:1", "only triplets (3 can be placed, not (32"},
+      {"X:1\nK:C\n(32 C D\n", "3:1",
+       "a tuplet of 2 to 9 notes such as (3 or (3:2:3 is wanted, not (32"},
       {"X:1\nK:C\n(4294967299 C D\n", "3:1", "not (4294967299"},
-      {"X:1\nK:C\n(3:2:3 C D E\n", "3:1", "not (3:2:3"},
-      {"X:1\nK:C\nC [2 D\n", "3:3", "repeats"},
       {"X:1\nK:C\nC" + std::string(40, '\'') + "\n", "3:1", "range"},
       {"X:1\nK:C\nC" + std::string(40, ',') + "\n", "3:1", "range"},
       {"X:1\nK:C\nC>>>D\n", "3:2", "more than two marks"},
