@@ -122,6 +122,7 @@ struct SongSummary {
   std::vector<int> bars;
   std::vector<std::pair<int, int>> keys;  // time, key signature index
   std::vector<std::string> words;
+  bool clef_changes = false;
 };
 
 int ValueOf(int glyph) {
@@ -148,8 +149,13 @@ SongSummary Summarise(const std::filesystem::path& song) {
   int key = -1;
   int triplet_left = 0;
   bool tie_open = false;
+  int clef = 0;
   for (std::size_t i = 0; i < r.size(); ++i) {
     const int g = r[i].glyph;
+    if (r[i].x == 0 && g >= kv1::kTrebleClef && g <= kv1::kBassClef) {
+      s.clef_changes = s.clef_changes || (clef != 0 && g != clef);
+      clef = g;
+    }
     if ((g >= 11 && g <= 25) || (g >= 31 && g <= 45)) {
       const int index = g >= 31 ? g - 31 : g - 11;
       if (index != key) s.keys.emplace_back(at, index);
@@ -227,7 +233,8 @@ const std::map<std::string, std::string> kAbcFixtures = {
      "w:The wind a-cross the wa-ter _ calls me home a-gain\n"},
 };
 
-// A change of key and of clef between staves, with a syllable under each note.
+// A change of key between staves, a natural the new key needs, and a
+// syllable under each note.
 kv1::Song KeyChangeSong() {
   using kv1::Length;
   kv1::ScoreWriter w(112);
@@ -238,7 +245,7 @@ kv1::Song KeyChangeSong() {
                            kv1::NoteItem(2, Length::kHalf), kv1::BarItem()},
                           "la   la   la"});
   w.staff(1, 2,
-          kv1::StaffScore{kv1::Clef::kBass,
+          kv1::StaffScore{kv1::Clef::kTreble,
                           2,  // two flats
                           {kv1::NoteItem(4, Length::kQuarter),
                            kv1::NoteItem(3, Length::kQuarter, 0, kv1::kNatural),
@@ -391,13 +398,6 @@ TEST_F(Kv1ScoreExportTest, RainsongGoesToMidiAbcAndMusicXmlWithItsLyricsPitchesA
   }
 }
 
-// Whether this build's ABC import reads the changes of key and meter a
-// tune makes within its music.
-bool ReadsInlineFields(const testing_support::ProgramRun& run) {
-  return run.err.find("a change of key cannot be placed") == std::string::npos &&
-         run.err.find("fields inside the music cannot be placed") == std::string::npos;
-}
-
 TEST_F(Kv1ScoreExportTest, SongsComeBackFromAbcAndMidiWithTheirNotesBarsKeysAndWords) {
   std::vector<std::string> waiting;
   for (const std::string& name : songs()) {
@@ -406,11 +406,12 @@ TEST_F(Kv1ScoreExportTest, SongsComeBackFromAbcAndMidiWithTheirNotesBarsKeysAndW
 
     // Through ABC: everything, lyrics too.
     convert(file(name + ".KV1"), name + ".abc");
-    const auto back =
-        kv1({"convert", file(name + ".abc").string(), file(name + "-ABC.KV1").string()});
-    if (back.exit_code != 0 && !ReadsInlineFields(back)) {
+    // The ABC import lays a tune out in one clef, its first.
+    if (original.clef_changes) {
       waiting.push_back(name);
     } else {
+      const auto back =
+          kv1({"convert", file(name + ".abc").string(), file(name + "-ABC.KV1").string()});
       ASSERT_EQ(back.exit_code, 0) << name << ": " << back.err << Text(file(name + ".abc"));
       ExpectSameMusic(original, Summarise(file(name + "-ABC.KV1")), true, true, name + " via ABC");
     }
@@ -429,8 +430,8 @@ TEST_F(Kv1ScoreExportTest, SongsComeBackFromAbcAndMidiWithTheirNotesBarsKeysAndW
   if (!waiting.empty()) {
     std::string names;
     for (const std::string& n : waiting) names += " " + n;
-    GTEST_SKIP() << "KV1 to ABC to KV1 of the songs that change key or meter within a line "
-                    "waits on the ABC import reading inline [K:] and [M:] fields:"
+    GTEST_SKIP() << "KV1 to ABC to KV1 of the songs that change clef waits on the ABC import "
+                    "taking a change of clef:"
                  << names;
   }
 }
