@@ -482,9 +482,9 @@ std::vector<XmlNote> XmlNotes(const std::string& xml, int* measures) {
 }
 
 TEST_F(Kv1ScoreExportTest, MuseScoreReadsEachSongsMusicXmlWithEveryNoteAndSyllable) {
-#if !KIVOPLAY_MUSESCORE_TESTS
-  GTEST_SKIP() << "MuseScore runs in one build configuration only (KIVOPLAY_MUSESCORE_TESTS)";
-#endif
+  if (!KIVOPLAY_MUSESCORE_TESTS) {
+    GTEST_SKIP() << "MuseScore runs in one build configuration only (KIVOPLAY_MUSESCORE_TESTS)";
+  }
   if (!installed(kMuseScore)) GTEST_SKIP() << "MuseScore 3 (musescore3) is not installed";
   for (const std::string& name : songs()) {
     convert(file(name + ".KV1"), name + ".musicxml");

@@ -161,11 +161,13 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
   kv1::Clef clef = kv1::Clef::kTreble;
   int fifths = 0;
   std::vector<int> alters;
+  std::int16_t sign = 0;  // the accidental waiting for its note
   for (const kv1::Record& r : elements) {
     if (score.staves.empty() || score.staves.back().page != r.page ||
         score.staves.back().number != r.staff) {
       score.staves.push_back({r.page, r.staff, clef, fifths, {}});
       alters.assign(128, kNoAlter);
+      sign = 0;  // a sign with no note after it on its staff shows nothing that sounds
     }
     WrittenStaff& staff = score.staves.back();
     const bool opener = r.x == 0 || r.x == 38 || r.x == 80;
@@ -198,12 +200,7 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
       continue;
     }
     if (r.glyph == kv1::kSharp || r.glyph == kv1::kFlat || r.glyph == kv1::kNatural) {
-      // Shown before the note after it; kept until that note comes.
-      WrittenItem sign;
-      sign.kind = WrittenItem::Kind::kBar;
-      sign.glyph = r.glyph;
-      sign.x = -1;
-      staff.items.push_back(sign);
+      sign = r.glyph;  // shown before the note after it
       continue;
     }
     if (!kv1::IsNote(r.glyph) && !kv1::IsRest(r.glyph)) continue;
@@ -222,12 +219,11 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
       const int above = static_cast<int>(
           std::lround((kv1::StaffTopY(std::clamp<int>(r.staff, 1, 3)) + 40 - head_y) / 5.0));
       const int step = std::clamp(kv1::BottomLineStep(staff.clef) + above, 0, 127);
-      if (!staff.items.empty() && staff.items.back().x == -1) {
-        const int sign = staff.items.back().glyph;
-        staff.items.pop_back();
+      if (sign != 0) {
         n.shows_accidental = true;
         n.accidental = sign == kv1::kSharp ? 1 : sign == kv1::kFlat ? -1 : 0;
         alters[static_cast<std::size_t>(step)] = n.accidental;
+        sign = 0;
       }
       const int in_effect = alters[static_cast<std::size_t>(step)] != kNoAlter
                                 ? alters[static_cast<std::size_t>(step)]
@@ -244,17 +240,12 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     }
     staff.items.push_back(n);
   }
-  // A sign with no note after it on its staff shows nothing that sounds.
-  for (WrittenStaff& staff : score.staves) {
-    std::erase_if(staff.items, [](const WrittenItem& it) { return it.x == -1; });
-  }
 
   // Ties and triplets as the player sounds them: a note of group 1 opens
   // one; the next note says which.
   std::vector<WrittenItem*> timeline;
   std::vector<std::int16_t> groups;
   {
-    std::size_t k = 0;
     for (WrittenStaff& staff : score.staves) {
       for (WrittenItem& it : staff.items) {
         if (it.kind == WrittenItem::Kind::kBar) continue;
@@ -264,7 +255,6 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     for (const kv1::Record& r : elements) {
       if (kv1::IsNote(r.glyph) || kv1::IsRest(r.glyph)) groups.push_back(r.group);
     }
-    static_cast<void>(k);
   }
   std::vector<std::size_t> notes;  // into the timeline
   for (std::size_t i = 0; i < timeline.size(); ++i) {
