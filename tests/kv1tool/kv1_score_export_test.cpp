@@ -352,11 +352,12 @@ TEST_F(Kv1ScoreExportTest, RainsongGoesToMidiAbcAndMusicXmlWithItsLyricsPitchesA
   ASSERT_GE(midi.lyrics.size(), 200u);
   EXPECT_EQ(midi.lyrics[0], std::make_pair(0.0, std::string("Rain")));
   std::string words;
-  for (const auto& [at, text] : midi.lyrics) {
-    words += text + " ";
+  for (const auto& lyric : midi.lyrics) {
+    const double at = lyric.first;
+    words += lyric.second + " ";
     EXPECT_TRUE(std::any_of(midi.notes.begin(), midi.notes.end(),
                             [&](const auto& n) { return n.on <= at + 1e-9 && at < n.off; }))
-        << text << " at " << at;
+        << lyric.second << " at " << at;
   }
   EXPECT_NE(words.find("Drops keep a time, one two and three, ring- ing on"), std::string::npos)
       << words;
