@@ -23,5 +23,8 @@ ${help}.fi
 The player's font: beside ${NAME}, or in ../share/kivoplay from it when
 installed, or where KIVOPLAY_FONTS names it.
 .SH SEE ALSO
-.BR kivoplay (1)
+.BR kivoplay (1),
+.BR abc2midi (1),
+.BR abcm2ps (1),
+.BR mscore (1)
 ")

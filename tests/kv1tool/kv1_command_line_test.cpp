@@ -52,6 +52,16 @@ TEST(Kv1CommandLine, ABadCommandLineGetsOneLineAndStatusTwo) {
       {"convert", "a.abc", "B%d%d.KV1"},
       {"convert", "a.abc", "B.KV1", "--transpose", "200"},
       {"convert", "a.kv1", "b.mid", "--transpose", "2"},
+      {"convert", "a.kv1", "b.mid", "--timing", "played"},
+      {"convert", "a.kv1", "b.mid", "--timing"},
+      {"convert", "a.kv1", "b.abc", "--timing", "player"},
+      {"convert", "a.abc", "B.KV1", "--timing", "written"},
+      {"convert", "a.kv1", "b.wav", "--gain", "loud"},
+      {"convert", "a.kv1", "b.wav", "--gain", "61"},
+      {"convert", "a.kv1", "b.wav", "--gain", "6dB"},
+      {"convert", "a.kv1", "b.mid", "--gain", "6"},
+      {"convert", "a.musicxml", "B.KV1"},
+      {"info", "a.kv1", "--gain", "6"},
       {"--frobnicate"},
   };
   for (const auto& args : bad) {
@@ -67,7 +77,8 @@ TEST(Kv1CommandLine, ABadCommandLineGetsOneLineAndStatusTwo) {
   const auto help = RunKv1({"--help"}, dir.path());
   EXPECT_EQ(help.exit_code, 0);
   for (const char* text : {"kv1 info", "kv1 convert", ".mid", ".wav .flac", ".pdf", "%d.png",
-                           ".abc", "--device speaker|fm|midi", "--track", "--channel"}) {
+                           ".abc", ".musicxml", "--device speaker|fm|midi", "--track", "--channel",
+                           "--timing written|player", "--gain DB"}) {
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
 }

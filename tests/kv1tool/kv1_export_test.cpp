@@ -81,7 +81,7 @@ TEST_F(Kv1ExportTest, MidiPagesAndPdfAreWhatThePlayerTimesAndShows) {
   ASSERT_EQ(player.exit_code, 0) << player.err;
 
   // The MIDI file: every note the chip sounded, at its key and its time.
-  convert("RAINSONG.KV1", "rain.mid");
+  convert("RAINSONG.KV1", "rain.mid", {"--timing", "player"});
   const auto midi = ReadMidiNotes(out_file("rain.mid"));
   ASSERT_TRUE(midi);
   const std::vector<ChipNote> chip = FmNotes(trace());
@@ -161,7 +161,7 @@ TEST_F(Kv1ExportTest, MidiPagesAndPdfAreWhatThePlayerTimesAndShows) {
 // The sound of a song on each device: every note at its pitch over its
 // time, as the MIDI file (checked against the player above) times it.
 TEST_F(Kv1ExportTest, AudioOnEachDeviceSoundsEachNoteAtItsTime) {
-  convert("MELODY.KV1", "melody.mid");
+  convert("MELODY.KV1", "melody.mid", {"--timing", "player"});
   const auto midi = ReadMidiNotes(out_file("melody.mid"));
   ASSERT_TRUE(midi);
   // The speaker and the FM chip sound the player's pitch tables, measured to
@@ -246,6 +246,39 @@ TEST_F(Kv1ExportTest, AudioOnEachDeviceSoundsEachNoteAtItsTime) {
   EXPECT_GE(gaps, 2);
   // The file begins with the first note.
   EXPECT_GT(rms(0, 0.01), 0.05);
+}
+
+// --gain: the same sound louder by the gain, in WAV and FLAC alike; what
+// would pass full scale is held there, and one warning says how much.
+TEST_F(Kv1ExportTest, GainMakesTheSoundLouderAndSaturatesWhatWouldClip) {
+  convert("MELODY.KV1", "plain.wav", {"--no-progress"});
+  convert("MELODY.KV1", "louder.flac", {"--gain", "12", "--no-progress"});
+  int rate = 0;
+  const std::vector<float> plain = audio_test::ReadMono(out_file("plain.wav"), &rate);
+  const std::vector<float> louder = audio_test::ReadMono(out_file("louder.flac"), &rate);
+  ASSERT_EQ(plain.size(), louder.size());
+  float peak = 0;
+  double worst = 0;
+  const double factor = std::pow(10.0, 12 / 20.0);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    peak = std::max(peak, std::fabs(plain[i]));
+    worst = std::max(worst, std::fabs(louder[i] - plain[i] * factor));
+  }
+  ASSERT_GT(peak, 0.05f);
+  ASSERT_LT(peak * factor, 1.0);  // nothing clips at +12 dB
+  EXPECT_LT(worst, 1.0 / 32768);
+
+  const auto clipped = RunKv1({"convert", SampleSong("MELODY.KV1").string(),
+                               out_file("clipped.wav").string(), "--gain", "40", "--no-progress"},
+                              out());
+  ASSERT_EQ(clipped.exit_code, 0) << clipped.err;
+  EXPECT_NE(clipped.err.find("clipped.wav: "), std::string::npos) << clipped.err;
+  EXPECT_NE(clipped.err.find(" samples clipped at +40 dB\n"), std::string::npos) << clipped.err;
+  EXPECT_EQ(std::count(clipped.err.begin(), clipped.err.end(), '\n'), 1) << clipped.err;
+  const std::vector<float> loud = audio_test::ReadMono(out_file("clipped.wav"), &rate);
+  const float loudest = *std::max_element(loud.begin(), loud.end());
+  EXPECT_GE(loudest, 32767.0f / 32768);
+  EXPECT_LE(loudest, 1.0f);
 }
 
 }  // namespace

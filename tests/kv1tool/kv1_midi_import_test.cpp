@@ -210,9 +210,14 @@ std::vector<Sound> SoundsOf(const testing_support::SongFile& song) {
 
 TEST_F(Kv1MidiImportTest, ASongThroughMidiAndBackSoundsAsItDidAndKeepsItsPlainNotes) {
   for (const char* name : {"MELODY.KV1", "RAINSONG.KV1"}) {
-    ASSERT_EQ(kv1({"convert", SampleSong(name).string(), file("first.mid").string()}).exit_code, 0);
+    ASSERT_EQ(kv1({"convert", SampleSong(name).string(), file("first.mid").string(), "--timing",
+                   "player"})
+                  .exit_code,
+              0);
     ASSERT_EQ(kv1({"convert", file("first.mid").string(), file("BACK.KV1").string()}).exit_code, 0);
-    ASSERT_EQ(kv1({"convert", file("BACK.KV1").string(), file("second.mid").string()}).exit_code,
+    ASSERT_EQ(kv1({"convert", file("BACK.KV1").string(), file("second.mid").string(), "--timing",
+                   "player"})
+                  .exit_code,
               0);
     const auto first = ReadMidiNotes(file("first.mid"));
     const auto second = ReadMidiNotes(file("second.mid"));

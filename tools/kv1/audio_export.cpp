@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_gain.h"
 #include "host/audio/mixed_sound_output.h"
 #include "host/run_sound.h"
 #include "host/write_failures.h"
@@ -152,6 +153,13 @@ void WriteAudioFile(const AudioJob& job, const SongTiming& timing) {
     std::fprintf(stderr, "kv1: %s\n", line.c_str());
   }
   sound = {};
+  if (job.gain_db != 0 && !failures.any()) {
+    const GainResult gain = ApplyGain(output.temporary(0), job.gain_db, failures);
+    if (gain.clipped != 0) {
+      std::fprintf(stderr, "kv1: %s: %zu samples clipped at %+g dB\n", job.output.string().c_str(),
+                   gain.clipped, job.gain_db);
+    }
+  }
   if (failures.any()) {
     const std::string told = report.text();
     const std::size_t from = told.find("failed: ");

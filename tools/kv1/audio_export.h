@@ -17,6 +17,7 @@ struct AudioJob {
   std::filesystem::path output;
   Device device = Device::kFm;
   bool progress = true;  // a bar on standard error when it is a terminal
+  double gain_db = 0;
 };
 
 // Throws ConvertError when the file cannot be written or the device cannot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -39,6 +40,7 @@ Format FormatOf(const std::string& name) {
   if (ext == ".pdf") return Format::kPdf;
   if (ext == ".png") return Format::kPng;
   if (ext == ".abc") return Format::kAbc;
+  if (ext == ".musicxml") return Format::kMusicXml;
   return Format::kUnknown;
 }
 
@@ -47,12 +49,16 @@ const char* HelpText() {
          "       kv1 convert INPUT OUTPUT [options]\n"
          "\n"
          "info     of a song: pages, staves, notes, rests, tempo, length in seconds,\n"
-         "         lyrics, the MIDI tempo map, and every record the player would drop or\n"
-         "         pass over; of an ABC tune book: a line a tune, its X:, title, pages and\n"
-         "         notes or why it cannot be converted; of a MIDI file: its format,\n"
-         "         division and tempo map, and a line a track\n"
+         "         lyrics, the MIDI beat and tempo map, the notes whose stored length or\n"
+         "         pitch is not what the staff shows, and every record the player would\n"
+         "         drop or pass over; of an ABC tune book: a line a tune, its X:,\n"
+         "         title, pages and notes or why it cannot be converted; of a MIDI\n"
+         "         file: its format, division and tempo map, and a line a track\n"
          "convert  from a KV1 song to\n"
-         "           .mid         a Standard MIDI File of the notes as the player times them\n"
+         "           .mid         a Standard MIDI File on the written beat, with the song's\n"
+         "                        name, meter, key and lyrics (--timing)\n"
+         "           .musicxml    a MusicXML score for notation programs\n"
+         "           .abc         an ABC tune, a line of music a staff, with its lyrics\n"
          "           .wav .flac   the sound the player makes (--device)\n"
          "           .pdf         every page as the screen shows it, a PDF page each\n"
          "           NAME%d.png   one screenshot a page, %d the page number\n"
@@ -67,6 +73,10 @@ const char* HelpText() {
          "\n"
          "options\n"
          "  --device speaker|fm|midi  the output device the sound is made on (fm)\n"
+         "  --timing written|player   MIDI export: each note at the value its symbol\n"
+         "                            shows (written), or as the player sounds it\n"
+         "  --gain DB                 sound output: louder (quieter below 0) by DB decibels,\n"
+         "                            -60 to 60; what would clip saturates\n"
          "  --tune N                  ABC import: the tune X:N of a book\n"
          "  --voice ID                ABC import: the voice V:ID (default the first)\n"
          "  --transpose N             ABC and MIDI import: N semitones up (down below 0)\n"
@@ -93,6 +103,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   ConvertCommand convert;
   bool progress_given = false;
   bool transpose_given = false;
+  std::optional<std::string> timing;
+  bool gain_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     // The word after an option.
@@ -133,6 +145,21 @@ Command ParseCommandLine(int argc, const char* const* argv) {
       const auto v = value();
       convert.size_px = v ? NumberOf(*v, kSmallestSizePx, kLargestSizePx) : std::nullopt;
       if (!convert.size_px) return Usage("--size needs pixels from 16 to 4096");
+    } else if (arg == "--timing") {
+      timing = value();
+      if (!timing || (*timing != "written" && *timing != "player")) {
+        return Usage("--timing takes written or player");
+      }
+      convert.player_timing = *timing == "player";
+    } else if (arg == "--gain") {
+      const auto v = value();
+      char* end = nullptr;
+      const double db = v && !v->empty() ? std::strtod(v->c_str(), &end) : 0;
+      if (!v || v->empty() || end != v->c_str() + v->size() || !(db >= -60 && db <= 60)) {
+        return Usage("--gain needs decibels from -60 to 60");
+      }
+      convert.gain_db = db;
+      gain_given = true;
     } else if (arg == "--no-progress") {
       convert.progress = false;
       progress_given = true;
@@ -146,7 +173,8 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   if (words[0] == "info") {
     if (words.size() != 2) return Usage("info takes one song");
     if (device || convert.track || convert.channel || progress_given || convert.tune ||
-        convert.voice || transpose_given || convert.page || convert.size_px) {
+        convert.voice || transpose_given || convert.page || convert.size_px || timing ||
+        gain_given) {
       return Usage("info takes no options");
     }
     const Format format = FormatOf(words[1]);
@@ -162,10 +190,10 @@ Command ParseCommandLine(int argc, const char* const* argv) {
   convert.from = FormatOf(convert.input);
   convert.to = FormatOf(convert.output);
   const bool from_song = convert.from == Format::kKv1;
-  const bool supported = (from_song && convert.to != Format::kKv1 && convert.to != Format::kAbc &&
-                          convert.to != Format::kUnknown) ||
-                         ((convert.from == Format::kAbc || convert.from == Format::kMidi) &&
-                          convert.to == Format::kKv1);
+  const bool supported =
+      (from_song && convert.to != Format::kKv1 && convert.to != Format::kUnknown) ||
+      ((convert.from == Format::kAbc || convert.from == Format::kMidi) &&
+       convert.to == Format::kKv1);
   if (!supported) {
     return Usage("no conversion from " + convert.input + " to " + convert.output);
   }
@@ -216,6 +244,10 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     }
     if (convert.tune) return Usage("--tune takes one tune: its output name has no %d");
   }
+  if (timing && (!from_song || convert.to != Format::kMidi)) {
+    return Usage("--timing is for .mid output");
+  }
+  if (gain_given && !IsAudio(convert.to)) return Usage("--gain is for .wav and .flac output");
   if (progress_given && !IsAudio(convert.to)) return Usage("--no-progress is for sound output");
   return convert;
 }

@@ -10,7 +10,7 @@
 
 namespace kv1tool {
 
-enum class Format { kKv1, kMidi, kWav, kFlac, kPdf, kPng, kAbc, kUnknown };
+enum class Format { kKv1, kMidi, kWav, kFlac, kPdf, kPng, kAbc, kMusicXml, kUnknown };
 
 struct InfoCommand {
   std::string song;
@@ -30,6 +30,8 @@ struct ConvertCommand {
   std::optional<int> page;           // PNG output: this page alone, to the name as given
   std::optional<int> size_px;        // PNG output of one page: its longer side
   bool progress = true;
+  bool player_timing = false;  // MIDI export: the player's times, not the written beat
+  double gain_db = 0;          // audio export
 };
 struct HelpCommand {};
 struct UsageError {

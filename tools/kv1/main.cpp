@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "abc_book_info.h"
+#include "abc_export.h"
 #include "abc_import.h"
 #include "audio_export.h"
 #include "command_line.h"
@@ -15,6 +16,7 @@
 #include "midi_import.h"
 #include "midi_info.h"
 #include "page_thumbnail.h"
+#include "musicxml_export.h"
 #include "picture_export.h"
 #include "player_session.h"
 #include "regular_input.h"
@@ -42,12 +44,22 @@ bool Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
   using kv1tool::Format;
   switch (c.to) {
     case Format::kMidi:
-      kv1tool::WriteMidiFile(c.output, kv1tool::TimeSong(c.input, fonts));
+      if (c.player_timing) {
+        kv1tool::WriteMidiFile(c.output, kv1tool::TimeSong(c.input, fonts));
+      } else {
+        kv1tool::WriteWrittenMidiFile(c.output, kv1tool::ReadWrittenScore(c.input, fonts));
+      }
+      return true;
+    case Format::kMusicXml:
+      kv1tool::WriteMusicXmlFile(c.output, kv1tool::ReadWrittenScore(c.input, fonts));
+      return true;
+    case Format::kAbc:
+      kv1tool::WriteAbcFile(c.output, kv1tool::ReadWrittenScore(c.input, fonts));
       return true;
     case Format::kWav:
     case Format::kFlac: {
       const kv1tool::SongTiming timing = kv1tool::TimeSong(c.input, fonts);
-      kv1tool::WriteAudioFile({c.input, fonts, c.output, c.device, c.progress}, timing);
+      kv1tool::WriteAudioFile({c.input, fonts, c.output, c.device, c.progress, c.gain_db}, timing);
       return true;
     }
     case Format::kPdf:

@@ -1,5 +1,8 @@
 #include "midi_export.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "host/midi/smf_writer.h"
 #include "midi_beat.h"
 #include "player_session.h"
@@ -11,6 +14,17 @@ namespace {
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kVelocity = 0x40;
+constexpr std::uint8_t kMetaTrackName = 0x03;
+constexpr std::uint8_t kMetaLyric = 0x05;
+constexpr int kPulsesPerUnit = kWrittenPulsesPerQuarter / kv1::kQuarterUnits;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+int Power2(int n) {
+  int p = 0;
+  while ((1 << p) < n) ++p;
+  return p;
+}
 
 }  // namespace
 
@@ -32,6 +46,109 @@ void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing) 
   if (track.end_tick < track.events.back().tick) {
     throw ConvertError(path.string() + ": cannot write the MIDI file");
   }
+  WriteWholeFile(path, host::EncodeSmf(file));
+}
+
+void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore& score) {
+  host::SmfFile file;
+  file.format = 0;
+  file.division = host::SmfDivision::TicksPerQuarter(kWrittenPulsesPerQuarter);
+  host::SmfTrack& track = file.tracks.emplace_back();
+  auto& events = track.events;
+  events.push_back(host::SmfMetaEvent(0, kMetaTrackName, Bytes(score.title)));
+  events.push_back(host::SmfTempoEvent(
+      0, static_cast<std::uint32_t>(std::lround(60e6 / static_cast<double>(score.tempo)))));
+
+  // Where each item starts: written lengths in whole pulses, a stored one
+  // that is no symbol's rounded to the nearest pulse.
+  std::vector<std::vector<long long>> starts(score.staves.size());
+  std::vector<std::vector<long long>> ends(score.staves.size());
+  long long at = 0;
+  for (std::size_t s = 0; s < score.staves.size(); ++s) {
+    for (const WrittenItem& it : score.staves[s].items) {
+      starts[s].push_back(at);
+      if (it.kind != WrittenItem::Kind::kBar) {
+        at += it.off_value ? std::llround(it.stored_quarters * kWrittenPulsesPerQuarter)
+                           : static_cast<long long>(it.units) * kPulsesPerUnit;
+      }
+      ends[s].push_back(at);
+    }
+  }
+  auto start_of = [&](std::size_t staff, std::size_t item) { return starts[staff][item]; };
+
+  // Meter where it changes, key where it changes.
+  std::vector<host::SmfEvent> metas;
+  int beats = 0;
+  int beat_type = 0;
+  if (score.has_bar_lines) {
+    for (const WrittenBar& bar : BarsOf(score)) {
+      if (bar.beats == beats && bar.beat_type == beat_type) continue;
+      beats = bar.beats;
+      beat_type = bar.beat_type;
+      const int clocks = beat_type == 8 && beats % 3 == 0 ? 36 : 96 / beat_type;
+      metas.push_back(host::SmfMetaEvent(
+          static_cast<std::uint64_t>(start_of(bar.staff, bar.items.front())),
+          host::kSmfMetaTimeSignature,
+          {static_cast<std::uint8_t>(std::min(beats, 255)),
+           static_cast<std::uint8_t>(Power2(beat_type)), static_cast<std::uint8_t>(clocks), 8}));
+    }
+  }
+  int fifths = 99;
+  for (std::size_t s = 0; s < score.staves.size(); ++s) {
+    // A staff with no notes or rests has no time to put its key at.
+    if (score.staves[s].fifths == fifths || score.staves[s].items.empty()) continue;
+    fifths = score.staves[s].fifths;
+    metas.push_back(host::SmfMetaEvent(static_cast<std::uint64_t>(start_of(s, 0)),
+                                       host::kSmfMetaKeySignature,
+                                       {static_cast<std::uint8_t>(fifths), 0}));
+  }
+  std::stable_sort(
+      metas.begin(), metas.end(),
+      [](const host::SmfEvent& a, const host::SmfEvent& b) { return a.tick < b.tick; });
+
+  // The notes: a tie one note of the last tied note's key, as the player
+  // sounds it; each syllable where its note starts.
+  std::vector<host::SmfEvent> notes;
+  long long last_off = 0;
+  bool tie_open = false;
+  long long tie_on = 0;
+  for (std::size_t s = 0; s < score.staves.size(); ++s) {
+    const auto& items = score.staves[s].items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const WrittenItem& it = items[i];
+      if (it.kind != WrittenItem::Kind::kNote) continue;
+      const long long on = start_of(s, i);
+      if (!tie_open) tie_on = on;
+      if (!it.syllable.empty()) {
+        notes.push_back(
+            host::SmfMetaEvent(static_cast<std::uint64_t>(on), kMetaLyric, Bytes(it.syllable)));
+      }
+      if (it.tie_start) {
+        tie_open = true;
+        continue;
+      }
+      tie_open = false;
+      const long long off = ends[s][i];
+      if (it.key == 0) continue;  // silent: the player sounds no pitch
+      const auto key = static_cast<std::uint8_t>(it.key);
+      notes.push_back(
+          host::SmfChannelEvent(static_cast<std::uint64_t>(tie_on), kNoteOn, key, kVelocity));
+      notes.push_back(host::SmfChannelEvent(static_cast<std::uint64_t>(off), kNoteOff, key, 0));
+      last_off = std::max(last_off, off);
+    }
+  }
+  // In order of time; metas first, then a note's end before the next note's start.
+  std::size_t m = 0;
+  for (const host::SmfEvent& e : notes) {
+    while (m < metas.size() && metas[m].tick <= e.tick) events.push_back(metas[m++]);
+    events.push_back(e);
+  }
+  while (m < metas.size()) events.push_back(metas[m++]);
+  std::stable_sort(
+      events.begin(), events.end(),
+      [](const host::SmfEvent& a, const host::SmfEvent& b) { return a.tick < b.tick; });
+  track.end_tick = static_cast<std::uint64_t>(last_off);
+  if (!events.empty()) track.end_tick = std::max(track.end_tick, events.back().tick);
   WriteWholeFile(path, host::EncodeSmf(file));
 }
 

@@ -1,15 +1,22 @@
 #pragma once
-// A song's played notes as a Standard MIDI File (format 0): channel 1, the
-// player's velocity, each time from the virtual clock, over a tempo map of
-// the song's own beat.
+// A song as a Standard MIDI File (format 0) on channel 1 at the player's
+// velocity: on the written beat, each note and rest at the value its symbol
+// shows, with the song's name, meter, key and lyrics; or as the player
+// sounds it, each time from the virtual clock over a tempo map of the beat
+// the player keeps.
 
 #include <filesystem>
 
 #include "song_timing.h"
+#include "written_score.h"
 
 namespace kv1tool {
 
-// Throws ConvertError when the file cannot be written.
+// File pulses of a quarter note on the written beat.
+inline constexpr int kWrittenPulsesPerQuarter = 480;
+
+// Throw ConvertError when the file cannot be written.
 void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing);
+void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore& score);
 
 }  // namespace kv1tool

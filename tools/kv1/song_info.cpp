@@ -16,6 +16,7 @@
 #include "progress_bar.h"
 #include "song/song_model.h"
 #include "song_timing.h"
+#include "written_score.h"
 
 namespace kv1tool {
 namespace {
@@ -108,6 +109,16 @@ double QuartersOf(std::int16_t code) {
   }
   return 0;
 }
+
+std::string NameOf(int step, int alter) {
+  std::string name(1, "CDEFGAB"[step % 7]);
+  if (alter > 0) name += '#';
+  if (alter < 0) name += 'b';
+  return name + std::to_string(step / 7);
+}
+
+// The note the staff shows: its place with the accidental in effect.
+std::string ShownName(const WrittenItem& it) { return NameOf(it.shown_step, it.shown_alter); }
 
 }  // namespace
 
@@ -210,10 +221,14 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
        std::to_string(file.lyric_lines_read) + " read");
 
   const MidiBeat beat = BeatOfTempo(timing.tempo);
+  line("MIDI file: a quarter note of " +
+       std::to_string(static_cast<long>(std::lround(60e6 / beat.tempo))) + " us (" +
+       std::to_string(beat.tempo) + " a minute), each note and rest at the value its symbol shows");
   char bpm[64];
   std::snprintf(bpm, sizeof bpm, "%.2f", 60e6 / beat.us_per_quarter);
-  line("MIDI tempo map: a beat of " + std::to_string(beat.us_per_quarter) + " us (" + bpm +
-       " a minute), the " + std::to_string(beat.quarter_ticks) + " ticks a quarter note sounds");
+  line("MIDI tempo map with --timing player: a beat of " + std::to_string(beat.us_per_quarter) +
+       " us (" + bpm + " a minute), the " + std::to_string(beat.quarter_ticks) +
+       " ticks a quarter note sounds");
   if (!beat.from_song) {
     line("  the tempo " + std::to_string(timing.tempo) + " is none a beat can follow: the map is " +
          std::to_string(kDefaultTempo) + "'s and the notes keep their own times");
@@ -240,6 +255,30 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
   }
   for (const auto& [text, count] : off_beat) {
     line("  off the beat: " + std::to_string(count) + " " + text);
+  }
+  // Where the written score cannot say what the player sounds.
+  const WrittenScore score = ReadWrittenScore(song, fonts);
+  for (const WrittenStaff& staff : score.staves) {
+    for (const WrittenItem& it : staff.items) {
+      if (it.kind == WrittenItem::Kind::kBar) continue;
+      const std::string at = "page " + std::to_string(it.page) + ", staff " +
+                             std::to_string(it.staff) + ", x " + std::to_string(it.x) + ": ";
+      if (it.off_value) {
+        char text[160];
+        std::snprintf(
+            text, sizeof text,
+            "a %s of %g quarter notes is stored as %d ticks (%.3g quarter notes): "
+            "it keeps that length on the written beat",
+            it.kind == WrittenItem::Kind::kNote ? "note" : "rest",
+            (it.triplet != 0 ? it.value_units * 2 / 3.0 : it.value_units) / kv1::kQuarterUnits,
+            it.ticks, it.stored_quarters);
+        line("off its symbol: " + at + text);
+      }
+      if (it.misspelt) {
+        line("spelt as it sounds: " + at + "the staff shows " + ShownName(it) + ", the pitch " +
+             std::to_string(it.key - 31) + " sounds " + NameOf(it.step, it.alter));
+      }
+    }
   }
   if (problems.empty()) {
     line("the player keeps every record");

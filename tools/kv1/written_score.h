@@ -1,0 +1,95 @@
+#pragma once
+// A KV1 song as its staves show it, read from the player's own list after
+// it opened the song: each note and rest at the value its symbol shows, its
+// pitch spelt from the clef, key signature and accidentals, ties, triplets,
+// bar lines and the syllable under it. What the MIDI file on the written
+// beat, the MusicXML and the ABC exports are made from.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kv1/score_layout.h"
+
+namespace kv1tool {
+
+struct WrittenItem {
+  enum class Kind { kNote, kRest, kBar };
+  Kind kind = Kind::kNote;
+  int page = 0;
+  int staff = 0;
+  int x = 0;
+  // The value its symbol shows, in twenty-fourths of a quarter note (a
+  // triplet's notes two thirds of it); 0 for a bar line or a rest no symbol
+  // draws.
+  int value_units = 0;
+  // How long it lasts in the written score, in the same units: the value,
+  // or the stored length at the song's tempo where that differs from the
+  // value by more than a tick.
+  int units = 0;
+  double stored_quarters = 0;  // the stored length at the song's tempo
+  bool off_value = false;      // the stored length is not the symbol's
+  int ticks = 0;
+  int glyph = 0;
+  bool stem_down = false;
+  int triplet = 0;  // 1 its first note, 2 a middle one, 3 the last; 0 none
+  bool tie_start = false;
+  bool tie_stop = false;
+  // Notes: the MIDI key that sounds (0 for a silent pitch), the diatonic
+  // step (C0 = 0) and alteration it is spelt with, and the accidental the
+  // staff shows before it (-1 flat, 0 natural, +1 sharp), if any.
+  int key = 0;
+  int step = 0;
+  int alter = 0;
+  bool shows_accidental = false;
+  int accidental = 0;
+  bool misspelt = false;  // the staff shows another pitch than sounds
+  int shown_step = 0;     // what it shows then
+  int shown_alter = 0;
+  std::string syllable;  // a trailing hyphen joins it to the next
+};
+
+struct WrittenStaff {
+  int page = 1;
+  int number = 1;
+  kv1::Clef clef = kv1::Clef::kTreble;
+  int fifths = 0;  // of the key signature: sharps above 0, flats below
+  std::vector<WrittenItem> items;
+};
+
+struct WrittenScore {
+  std::string title;
+  int tempo = 120;  // quarter notes a minute
+  std::vector<WrittenStaff> staves;
+  bool has_bar_lines = false;
+};
+
+// Throws ConvertError when the song cannot be opened.
+WrittenScore ReadWrittenScore(const std::filesystem::path& song,
+                              const std::filesystem::path& fonts);
+
+// A bar: the notes and rests between two bar lines, or between a bar line
+// and the end of a staff, with its meter.
+struct WrittenBar {
+  std::size_t staff = 0;
+  std::vector<std::size_t> items;  // into that staff's items, bar lines left out
+  int units = 0;
+  bool closed = false;  // ends on a bar line
+  int beats = 0;        // the meter: beats of 1/beat_type
+  int beat_type = 4;
+  bool upbeat = false;  // a first bar shorter than the meter
+};
+
+// The bars of the score, each with the meter it is written in: the length
+// between the bar lines, a change where it changes, a short first or last
+// bar taking its neighbour's. A score without bar lines gets one bar a
+// staff, each of its own length.
+std::vector<WrittenBar> BarsOf(const WrittenScore& score);
+
+// The key signature's name as a major key (ABC).
+std::string MajorKeyName(int fifths);
+// A syllable without the hyphen that joins it on, and whether it has one.
+std::string SyllableText(const std::string& syllable);
+bool JoinsNext(const std::string& syllable);
+
+}  // namespace kv1tool
