@@ -161,16 +161,13 @@ BENCHMARK(BM_FmWritePlacementError)->Iterations(1)->Unit(benchmark::kMillisecond
 namespace {
 
 // FM as the program plays it in menus, waits and rests: a short note every
-// two seconds and silence between, with the core resting in the silence or
-// run throughout.
+// two seconds and silence between.
 void BM_FmRenderMostlySilence(benchmark::State& state) {
-  const bool rest = state.range(0) != 0;
   constexpr int kRenderSeconds = 20;
   const std::int64_t total = static_cast<std::int64_t>(peripherals::kOutputRateHz) * kRenderSeconds;
   std::vector<float> out(1024);
-  std::uint64_t rested = 0;
   for (auto _ : state) {
-    peripherals::OplRenderer fm(peripherals::kOutputRateHz, rest);
+    peripherals::OplRenderer fm(peripherals::kOutputRateHz);
     const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
                                           {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
     for (const auto& r : instrument) fm.write(0, r[0], r[1]);
@@ -184,16 +181,12 @@ void BM_FmRenderMostlySilence(benchmark::State& state) {
       fm.render(std::min(total, fm.position() + 1024), out.data());
       benchmark::DoNotOptimize(out.data());
     }
-    rested = fm.rested_chip_samples();
   }
   state.counters["x_realtime"] = benchmark::Counter(
       static_cast<double>(kRenderSeconds) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);
-  state.counters["rested_share"] =
-      static_cast<double>(rested) /
-      (static_cast<double>(kRenderSeconds) * peripherals::OplChip::kRateHz);
 }
 
-BENCHMARK(BM_FmRenderMostlySilence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FmRenderMostlySilence)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,10 +16,8 @@ constexpr std::int64_t kChipBlock = 256;
 
 }  // namespace
 
-OplRenderer::OplRenderer(std::uint32_t rate_hz, bool rest_when_silent)
-    : rate_hz_(rate_hz),
-      rest_when_silent_(rest_when_silent),
-      interpolator_(kCutoffCycles, kHalfTaps, kStopbandDb) {
+OplRenderer::OplRenderer(std::uint32_t rate_hz)
+    : rate_hz_(rate_hz), interpolator_(kCutoffCycles, kHalfTaps, kStopbandDb) {
   // An output sample reads the chip up to kHalfTaps samples past its time.
   lookahead_samples_ =
       static_cast<int>(((kHalfTaps + 1) * static_cast<std::int64_t>(rate_hz_) + kChipRateHz - 1) /
@@ -55,12 +53,7 @@ void OplRenderer::run_chip(std::int64_t chip_end) {
     const std::size_t have = history_.size();
     const auto n = static_cast<std::size_t>(stop - chip_position_);
     history_.resize(have + n);
-    if (rest_when_silent_ && chip_.silent()) {
-      chip_.rest(history_.data() + have, n);
-      rested_ += n;
-    } else {
-      chip_.generate(history_.data() + have, n);
-    }
+    chip_.generate(history_.data() + have, n);
     chip_position_ = stop;
   }
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The OPL2 rendered at the chip's own 49,716 Hz, each register write applied
 // on the chip sample its emulated time falls in, then taken to the output
-// rate by band-limited interpolation. While every operator is silent the
-// core rests and the chip's silence is made without it.
+// rate by band-limited interpolation.
 
 #include <cstdint>
 #include <deque>
@@ -18,9 +17,7 @@ class OplRenderer {
  public:
   static constexpr std::uint32_t kChipRateHz = OplChip::kRateHz;
 
-  // rest_when_silent: the core is not run while the chip is silent (the
-  // samples are the same either way; only the time taken differs).
-  explicit OplRenderer(std::uint32_t rate_hz, bool rest_when_silent = true);
+  explicit OplRenderer(std::uint32_t rate_hz);
 
   void write(pc::Cycles t, std::uint8_t reg, std::uint8_t value);
   // Renders output samples [position(), end) into out. Writes up to
@@ -29,8 +26,6 @@ class OplRenderer {
   std::int64_t position() const { return position_; }
   int lookahead_samples() const { return lookahead_samples_; }
   std::uint64_t late_writes() const { return late_writes_; }
-  // Chip samples made without running the core.
-  std::uint64_t rested_chip_samples() const { return rested_; }
 
  private:
   struct Write {
@@ -46,7 +41,6 @@ class OplRenderer {
   double chip_fraction(std::int64_t m) const;
 
   std::uint32_t rate_hz_;
-  bool rest_when_silent_;
   OplChip chip_;
   SincInterpolator interpolator_;
   std::deque<Write> pending_;
@@ -57,7 +51,6 @@ class OplRenderer {
   std::int64_t position_ = 0;
   int lookahead_samples_ = 0;
   std::uint64_t late_writes_ = 0;
-  std::uint64_t rested_ = 0;
   // A chip never written to stays silent: no need to run it.
   bool written_ = false;
 };
