@@ -17,7 +17,9 @@ constexpr std::int64_t kChipBlock = 256;
 }  // namespace
 
 OplRenderer::OplRenderer(std::uint32_t rate_hz)
-    : rate_hz_(rate_hz), interpolator_(kCutoffCycles, kHalfTaps, kStopbandDb) {
+    : rate_hz_(rate_hz),
+      interpolator_(kCutoffCycles, kHalfTaps, kStopbandDb),
+      resampler_(interpolator_, kChipRateHz, rate_hz) {
   // An output sample reads the chip up to kHalfTaps samples past its time.
   lookahead_samples_ =
       static_cast<int>(((kHalfTaps + 1) * static_cast<std::int64_t>(rate_hz_) + kChipRateHz - 1) /
@@ -26,10 +28,6 @@ OplRenderer::OplRenderer(std::uint32_t rate_hz)
 }
 
 std::int64_t OplRenderer::chip_base(std::int64_t m) const { return m * kChipRateHz / rate_hz_; }
-
-double OplRenderer::chip_fraction(std::int64_t m) const {
-  return static_cast<double>(m * kChipRateHz % rate_hz_) / rate_hz_;
-}
 
 void OplRenderer::write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) {
   written_ = true;
@@ -76,10 +74,7 @@ void OplRenderer::render(std::int64_t end, float* out) {
     history_start_ = first_needed;
   }
   run_chip(chip_base(end - 1) + kHalfTaps + 1);
-  for (std::int64_t m = position_; m < end; ++m) {
-    const float* x = history_.data() + (chip_base(m) - history_start_);
-    out[m - position_] = interpolator_.at(x, chip_fraction(m));
-  }
+  resampler_.render(history_.data(), history_start_, position_, wanted, out);
   position_ = end;
   // Keep only what the next output sample still reads.
   const std::int64_t keep_from = chip_base(position_) - kHalfTaps + 1;

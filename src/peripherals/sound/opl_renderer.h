@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "peripherals/sound/fixed_ratio_resampler.h"
 #include "peripherals/sound/opl_chip.h"
 #include "peripherals/sound/sinc_interpolator.h"
 
@@ -38,11 +39,11 @@ class OplRenderer {
   void run_chip(std::int64_t chip_end);
   // The chip sample at or before output sample m, and how far past it m is.
   std::int64_t chip_base(std::int64_t m) const;
-  double chip_fraction(std::int64_t m) const;
 
   std::uint32_t rate_hz_;
   OplChip chip_;
   SincInterpolator interpolator_;
+  FixedRatioResampler resampler_;
   std::deque<Write> pending_;
   // Chip samples from history_start_ to chip_position_.
   std::vector<float> history_;
