@@ -1,6 +1,8 @@
 #include "peripherals/sound/fixed_ratio_resampler.h"
 
+#include <array>
 #include <numeric>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,26 +24,37 @@ __m128 TwoSamples(const float* x0, const float* x1, int j) {
   return _mm_unpacklo_ps(both, both);
 }
 
-// Four output samples, two a vector as lanes (a, b, a, b): each lane sums
-// one row's taps in order, as SincInterpolator::at() does. sums gets each
+// Eight output samples, two a vector as lanes (a, b, a, b): each lane sums
+// one row's taps in order, as SincInterpolator::at() does; four vectors side
+// by side, so that no sum waits on the one before. Bit k of kNear: the
+// input sample of output 2k + 1 follows that of output 2k. sums gets each
 // sample's two sums in turn.
-template <bool kNear01, bool kNear23>
-void SumFour(const float* const* x, const float* const* c, int taps, float* sums) {
-  __m128 first_two = _mm_setzero_ps();
-  __m128 last_two = _mm_setzero_ps();
+template <unsigned kNear>
+void SumEight(const float* const* x, const float* const* c, int taps, float* sums) {
+  __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
   for (int j = 0; j < taps; ++j) {
-    const __m128 taps01 =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(c[0] + 2 * j)),
-                     reinterpret_cast<const __m64*>(c[1] + 2 * j));
-    const __m128 taps23 =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(c[2] + 2 * j)),
-                     reinterpret_cast<const __m64*>(c[3] + 2 * j));
-    first_two = _mm_add_ps(first_two, _mm_mul_ps(taps01, TwoSamples<kNear01>(x[0], x[1], j)));
-    last_two = _mm_add_ps(last_two, _mm_mul_ps(taps23, TwoSamples<kNear23>(x[2], x[3], j)));
+    [&]<std::size_t... k>(std::index_sequence<k...>) {
+      ((acc[k] = _mm_add_ps(
+            acc[k],
+            _mm_mul_ps(_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(),
+                                                 reinterpret_cast<const __m64*>(c[2 * k] + 2 * j)),
+                                    reinterpret_cast<const __m64*>(c[2 * k + 1] + 2 * j)),
+                       TwoSamples<((kNear >> k) & 1) != 0>(x[2 * k], x[2 * k + 1], j)))),
+       ...);
+    }
+    (std::make_index_sequence<4>());
   }
-  _mm_storeu_ps(sums, first_two);
-  _mm_storeu_ps(sums + 4, last_two);
+  for (int k = 0; k < 4; ++k) _mm_storeu_ps(sums + 4 * k, acc[k]);
 }
+
+using SumFunction = void (*)(const float* const*, const float* const*, int, float*);
+
+template <std::size_t... mask>
+constexpr std::array<SumFunction, sizeof...(mask)> SumTable(std::index_sequence<mask...>) {
+  return {&SumEight<mask>...};
+}
+
+constexpr std::array<SumFunction, 16> kSumEight = SumTable(std::make_index_sequence<16>());
 #endif
 
 }  // namespace
@@ -91,28 +104,20 @@ void FixedRatioResampler::render(const float* in, std::int64_t in_start, std::in
   };
   std::size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 4 <= n; i += 4) {
-    const float* x[4];
-    const Phase* phase[4];
-    for (int k = 0; k < 4; ++k) next(&x[k], &phase[k]);
-    const float* c[4];
-    for (int k = 0; k < 4; ++k) {
+  for (; i + 8 <= n; i += 8) {
+    const float* x[8];
+    const Phase* phase[8];
+    const float* c[8];
+    unsigned near = 0;
+    for (int k = 0; k < 8; ++k) {
+      next(&x[k], &phase[k]);
       c[k] = pairs_.data() + static_cast<std::ptrdiff_t>(phase[k]->row) * taps_ * 2;
     }
-    float sums[8];
     // Neighbouring output samples mostly read neighbouring input samples.
-    const bool near01 = x[1] == x[0] + 1;
-    const bool near23 = x[3] == x[2] + 1;
-    if (near01 && near23) {
-      SumFour<true, true>(x, c, taps_, sums);
-    } else if (near01) {
-      SumFour<true, false>(x, c, taps_, sums);
-    } else if (near23) {
-      SumFour<false, true>(x, c, taps_, sums);
-    } else {
-      SumFour<false, false>(x, c, taps_, sums);
-    }
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k) near |= x[2 * k + 1] == x[2 * k] + 1 ? 1u << k : 0u;
+    float sums[16];
+    kSumEight[near](x, c, taps_, sums);
+    for (int k = 0; k < 8; ++k) {
       const float sa = sums[2 * k];
       const float sb = sums[2 * k + 1];
       out[i + static_cast<std::size_t>(k)] = sa + phase[k]->mix * (sb - sa);
