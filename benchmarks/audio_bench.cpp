@@ -7,10 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "peripherals/sound/fixed_ratio_resampler.h"
 #include "peripherals/sound/machine_sound.h"
 #include "peripherals/sound/opl_chip.h"
 #include "peripherals/sound/opl_renderer.h"
 #include "peripherals/sound/sample_clock.h"
+#include "peripherals/sound/sinc_interpolator.h"
 
 namespace {
 
@@ -188,5 +190,45 @@ void BM_FmRenderMostlySilence(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FmRenderMostlySilence)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// FM's resampling from the chip's 49,716 Hz to 48,000 Hz: each output sample
+// by SincInterpolator::at() on its own, or a block at a time as the renderer
+// does it (the same samples either way).
+void BM_FmResample(benchmark::State& state) {
+  const bool blocks = state.range(0) != 0;
+  constexpr std::uint32_t kChip = peripherals::OplChip::kRateHz;
+  const peripherals::SincInterpolator filter(22000.0 / kChip, 32, 80.0);
+  const peripherals::FixedRatioResampler resampler(filter, kChip, peripherals::kOutputRateHz);
+  std::vector<float> in(2 * kChip);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    in[i] = static_cast<float>(static_cast<int>(i * 7919 % 65536) - 32768) / 32768.0f;
+  }
+  constexpr std::int64_t kFirst = 100;
+  constexpr std::size_t kOutputs = peripherals::kOutputRateHz;
+  std::vector<float> out(kOutputs);
+  for (auto _ : state) {
+    if (blocks) {
+      for (std::size_t at = 0; at < kOutputs; at += 4096) {
+        const std::size_t n = std::min<std::size_t>(4096, kOutputs - at);
+        resampler.render(in.data(), 0, kFirst + static_cast<std::int64_t>(at), n, out.data() + at);
+      }
+    } else {
+      for (std::size_t i = 0; i < kOutputs; ++i) {
+        const std::int64_t m = kFirst + static_cast<std::int64_t>(i);
+        out[i] = filter.at(in.data() + m * kChip / peripherals::kOutputRateHz,
+                           static_cast<double>(m * kChip % peripherals::kOutputRateHz) /
+                               peripherals::kOutputRateHz);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kOutputs));
+}
+
+BENCHMARK(BM_FmResample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
