@@ -19,6 +19,9 @@ class OplRenderer {
   static constexpr std::uint32_t kChipRateHz = OplChip::kRateHz;
 
   explicit OplRenderer(std::uint32_t rate_hz);
+  // The resampler points at the interpolator held here.
+  OplRenderer(const OplRenderer&) = delete;
+  OplRenderer& operator=(const OplRenderer&) = delete;
 
   void write(pc::Cycles t, std::uint8_t reg, std::uint8_t value);
   // Renders output samples [position(), end) into out. Writes up to
