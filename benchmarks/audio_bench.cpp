@@ -7,10 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "peripherals/sound/fixed_ratio_resampler.h"
 #include "peripherals/sound/machine_sound.h"
 #include "peripherals/sound/opl_chip.h"
 #include "peripherals/sound/opl_renderer.h"
 #include "peripherals/sound/sample_clock.h"
+#include "peripherals/sound/sinc_interpolator.h"
 
 namespace {
 
@@ -161,16 +163,13 @@ BENCHMARK(BM_FmWritePlacementError)->Iterations(1)->Unit(benchmark::kMillisecond
 namespace {
 
 // FM as the program plays it in menus, waits and rests: a short note every
-// two seconds and silence between, with the core resting in the silence or
-// run throughout.
+// two seconds and silence between.
 void BM_FmRenderMostlySilence(benchmark::State& state) {
-  const bool rest = state.range(0) != 0;
   constexpr int kRenderSeconds = 20;
   const std::int64_t total = static_cast<std::int64_t>(peripherals::kOutputRateHz) * kRenderSeconds;
   std::vector<float> out(1024);
-  std::uint64_t rested = 0;
   for (auto _ : state) {
-    peripherals::OplRenderer fm(peripherals::kOutputRateHz, rest);
+    peripherals::OplRenderer fm(peripherals::kOutputRateHz);
     const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
                                           {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
     for (const auto& r : instrument) fm.write(0, r[0], r[1]);
@@ -184,16 +183,52 @@ void BM_FmRenderMostlySilence(benchmark::State& state) {
       fm.render(std::min(total, fm.position() + 1024), out.data());
       benchmark::DoNotOptimize(out.data());
     }
-    rested = fm.rested_chip_samples();
   }
   state.counters["x_realtime"] = benchmark::Counter(
       static_cast<double>(kRenderSeconds) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);
-  state.counters["rested_share"] =
-      static_cast<double>(rested) /
-      (static_cast<double>(kRenderSeconds) * peripherals::OplChip::kRateHz);
 }
 
-BENCHMARK(BM_FmRenderMostlySilence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FmRenderMostlySilence)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// FM's resampling from the chip's 49,716 Hz to 48,000 Hz: each output sample
+// by SincInterpolator::at() on its own, or a block at a time as the renderer
+// does it (the same samples either way).
+void BM_FmResample(benchmark::State& state) {
+  const bool blocks = state.range(0) != 0;
+  constexpr std::uint32_t kChip = peripherals::OplChip::kRateHz;
+  const peripherals::SincInterpolator filter(22000.0 / kChip, 32, 80.0);
+  const peripherals::FixedRatioResampler resampler(filter, kChip, peripherals::kOutputRateHz);
+  std::vector<float> in(2 * kChip);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    in[i] = static_cast<float>(static_cast<int>(i * 7919 % 65536) - 32768) / 32768.0f;
+  }
+  constexpr std::int64_t kFirst = 100;
+  constexpr std::size_t kOutputs = peripherals::kOutputRateHz;
+  std::vector<float> out(kOutputs);
+  for (auto _ : state) {
+    if (blocks) {
+      for (std::size_t at = 0; at < kOutputs; at += 4096) {
+        const std::size_t n = std::min<std::size_t>(4096, kOutputs - at);
+        resampler.render(in.data(), 0, kFirst + static_cast<std::int64_t>(at), n, out.data() + at);
+      }
+    } else {
+      for (std::size_t i = 0; i < kOutputs; ++i) {
+        const std::int64_t m = kFirst + static_cast<std::int64_t>(i);
+        out[i] = filter.at(in.data() + m * kChip / peripherals::kOutputRateHz,
+                           static_cast<double>(m * kChip % peripherals::kOutputRateHz) /
+                               peripherals::kOutputRateHz);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kOutputs));
+}
+
+BENCHMARK(BM_FmResample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

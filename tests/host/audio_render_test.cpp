@@ -21,6 +21,10 @@
 #include "sound/timer_driver.h"
 #include "support/audio_analysis.h"
 
+extern "C" {
+#include <adplug/nukedopl.h>
+}
+
 namespace {
 
 struct Element {
@@ -215,35 +219,32 @@ TEST(AudioRender, FmNotesSoundAtTheirFnumberAndBlockPitch) {
   }
 }
 
-TEST(AudioRender, FmRestsTheCoreInSilenceAndSoundsTheSame) {
-  const auto path = TempWav("fm_rest");
+TEST(AudioRender, FmChipSoundsAsLibadplugsCoreOnTheProgramsWrites) {
+  const auto path = TempWav("fm_core");
   std::vector<OplWrite> writes;
   RenderSong(2, kSampleSong, path, &writes);
   std::filesystem::remove(path);
   ASSERT_FALSE(writes.empty());
-  // The program's own writes: its FM start-up, notes and long rests.
-  peripherals::OplRenderer resting(peripherals::kOutputRateHz, true);
-  peripherals::OplRenderer running(peripherals::kOutputRateHz, false);
-  for (const OplWrite& w : writes) {
-    resting.write(w.t, w.reg, w.value);
-    running.write(w.t, w.reg, w.value);
+  // The program's own writes: its FM start-up, notes and long rests, through
+  // the tree's core and through libadplug's run whole.
+  const auto samples = static_cast<std::size_t>(
+      peripherals::SampleAt(writes.back().t + pc::kPitInputHz, peripherals::OplChip::kRateHz));
+  const std::vector<float> ours = ChipReference(writes, samples);
+  opl3_chip reference;
+  OPL3_Reset(&reference, peripherals::OplChip::kRateHz);
+  std::size_t differing = 0;
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < samples; ++i) {
+    for (; w < writes.size() && static_cast<std::size_t>(peripherals::SampleAt(
+                                    writes[w].t, peripherals::OplChip::kRateHz)) <= i;
+         ++w) {
+      OPL3_WriteReg(&reference, writes[w].reg, writes[w].value);
+    }
+    Bit16s frame[2] = {0, 0};
+    OPL3_Generate(&reference, frame);
+    differing += ours[i] != static_cast<float>(frame[0]) / 32768.0f ? 1 : 0;
   }
-  const std::int64_t end =
-      peripherals::SampleAt(writes.back().t + pc::kPitInputHz, peripherals::kOutputRateHz);
-  std::vector<float> a(1000);
-  std::vector<float> b(1000);
-  std::int64_t differing = 0;
-  for (std::int64_t at = 0; at < end; at += 1000) {
-    resting.render(at + 1000, a.data());
-    running.render(at + 1000, b.data());
-    for (std::size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
-  }
-  EXPECT_EQ(differing, 0);
-  // The chip rested through most of the rests.
-  const auto chip_samples =
-      static_cast<std::uint64_t>(peripherals::SampleAt(writes.back().t, 49716));
-  EXPECT_GT(resting.rested_chip_samples(), chip_samples / 2);
-  EXPECT_EQ(running.rested_chip_samples(), 0u);
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST(AudioRender, HighSpeakerToneIsBandLimited) {

@@ -16,10 +16,10 @@ constexpr std::int64_t kChipBlock = 256;
 
 }  // namespace
 
-OplRenderer::OplRenderer(std::uint32_t rate_hz, bool rest_when_silent)
+OplRenderer::OplRenderer(std::uint32_t rate_hz)
     : rate_hz_(rate_hz),
-      rest_when_silent_(rest_when_silent),
-      interpolator_(kCutoffCycles, kHalfTaps, kStopbandDb) {
+      interpolator_(kCutoffCycles, kHalfTaps, kStopbandDb),
+      resampler_(interpolator_, kChipRateHz, rate_hz) {
   // An output sample reads the chip up to kHalfTaps samples past its time.
   lookahead_samples_ =
       static_cast<int>(((kHalfTaps + 1) * static_cast<std::int64_t>(rate_hz_) + kChipRateHz - 1) /
@@ -28,10 +28,6 @@ OplRenderer::OplRenderer(std::uint32_t rate_hz, bool rest_when_silent)
 }
 
 std::int64_t OplRenderer::chip_base(std::int64_t m) const { return m * kChipRateHz / rate_hz_; }
-
-double OplRenderer::chip_fraction(std::int64_t m) const {
-  return static_cast<double>(m * kChipRateHz % rate_hz_) / rate_hz_;
-}
 
 void OplRenderer::write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) {
   written_ = true;
@@ -55,12 +51,7 @@ void OplRenderer::run_chip(std::int64_t chip_end) {
     const std::size_t have = history_.size();
     const auto n = static_cast<std::size_t>(stop - chip_position_);
     history_.resize(have + n);
-    if (rest_when_silent_ && chip_.silent()) {
-      chip_.rest(history_.data() + have, n);
-      rested_ += n;
-    } else {
-      chip_.generate(history_.data() + have, n);
-    }
+    chip_.generate(history_.data() + have, n);
     chip_position_ = stop;
   }
 }
@@ -83,10 +74,7 @@ void OplRenderer::render(std::int64_t end, float* out) {
     history_start_ = first_needed;
   }
   run_chip(chip_base(end - 1) + kHalfTaps + 1);
-  for (std::int64_t m = position_; m < end; ++m) {
-    const float* x = history_.data() + (chip_base(m) - history_start_);
-    out[m - position_] = interpolator_.at(x, chip_fraction(m));
-  }
+  resampler_.render(history_.data(), history_start_, position_, wanted, out);
   position_ = end;
   // Keep only what the next output sample still reads.
   const std::int64_t keep_from = chip_base(position_) - kHalfTaps + 1;

@@ -1,14 +1,14 @@
 #pragma once
 // The OPL2 rendered at the chip's own 49,716 Hz, each register write applied
 // on the chip sample its emulated time falls in, then taken to the output
-// rate by band-limited interpolation. While every operator is silent the
-// core rests and the chip's silence is made without it.
+// rate by band-limited interpolation.
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 #include "pc/clock.h"
+#include "peripherals/sound/fixed_ratio_resampler.h"
 #include "peripherals/sound/opl_chip.h"
 #include "peripherals/sound/sinc_interpolator.h"
 
@@ -18,9 +18,10 @@ class OplRenderer {
  public:
   static constexpr std::uint32_t kChipRateHz = OplChip::kRateHz;
 
-  // rest_when_silent: the core is not run while the chip is silent (the
-  // samples are the same either way; only the time taken differs).
-  explicit OplRenderer(std::uint32_t rate_hz, bool rest_when_silent = true);
+  explicit OplRenderer(std::uint32_t rate_hz);
+  // The resampler points at the interpolator held here.
+  OplRenderer(const OplRenderer&) = delete;
+  OplRenderer& operator=(const OplRenderer&) = delete;
 
   void write(pc::Cycles t, std::uint8_t reg, std::uint8_t value);
   // Renders output samples [position(), end) into out. Writes up to
@@ -29,8 +30,6 @@ class OplRenderer {
   std::int64_t position() const { return position_; }
   int lookahead_samples() const { return lookahead_samples_; }
   std::uint64_t late_writes() const { return late_writes_; }
-  // Chip samples made without running the core.
-  std::uint64_t rested_chip_samples() const { return rested_; }
 
  private:
   struct Write {
@@ -43,12 +42,11 @@ class OplRenderer {
   void run_chip(std::int64_t chip_end);
   // The chip sample at or before output sample m, and how far past it m is.
   std::int64_t chip_base(std::int64_t m) const;
-  double chip_fraction(std::int64_t m) const;
 
   std::uint32_t rate_hz_;
-  bool rest_when_silent_;
   OplChip chip_;
   SincInterpolator interpolator_;
+  FixedRatioResampler resampler_;
   std::deque<Write> pending_;
   // Chip samples from history_start_ to chip_position_.
   std::vector<float> history_;
@@ -57,7 +55,6 @@ class OplRenderer {
   std::int64_t position_ = 0;
   int lookahead_samples_ = 0;
   std::uint64_t late_writes_ = 0;
-  std::uint64_t rested_ = 0;
   // A chip never written to stays silent: no need to run it.
   bool written_ = false;
 };

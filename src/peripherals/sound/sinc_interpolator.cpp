@@ -57,13 +57,18 @@ SincInterpolator::SincInterpolator(double cutoff_cycles, int half_taps, double s
   }
 }
 
-float SincInterpolator::at(const float* x, double frac) const {
-  const int taps = 2 * half_taps_;
+SincInterpolator::Taps SincInterpolator::taps(double frac) const {
   const double scaled = frac * kPhases;
   int p = static_cast<int>(scaled);
   if (p >= kPhases) p = kPhases - 1;
-  const float mix = static_cast<float>(scaled - p);
-  const float* a = table_.data() + static_cast<std::ptrdiff_t>(p) * taps;
+  return Taps{p, static_cast<float>(scaled - p)};
+}
+
+float SincInterpolator::at(const float* x, double frac) const {
+  const int taps = 2 * half_taps_;
+  const Taps t = this->taps(frac);
+  const float mix = t.mix;
+  const float* a = row(t.row);
   const float* b = a + taps;
   const float* first = x - half_taps_ + 1;
   float sa = 0.0f;
