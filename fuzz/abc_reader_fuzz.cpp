@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../tools/kv1/abc_tune.h"
-#include "../tools/kv1/tune_book.h"
+#include "abc_reader/abc_tune.h"
+#include "abc_reader/tune_book.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/kv1/abc_tune.h"
+#include "abc_reader/abc_tune.h"
 #include "kv1/symbols.h"
 #include "support/installed_program.h"
 #include "support/kv1_tool.h"
