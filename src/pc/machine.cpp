@@ -137,13 +137,23 @@ void Machine::halt() {
   const std::uint64_t typed = inputs_typed_;
   poll_inputs(false);
   if (inputs_typed_ != typed) return;
-  const std::optional<Cycles> next = next_interrupt();
+  std::optional<Cycles> next = next_interrupt();
   if (!next) return;
   // An input due before the next interrupt types a key then: IRQ 1.
-  pass_time_until(std::min(*next, next_event().value_or(*next)));
+  bool input_due = false;
+  for (const InputSource* input : host_.inputs) {
+    const auto due = input->next_due(*this);
+    if (due && *due < *next) {
+      next = due;
+      input_due = true;
+    }
+  }
+  pass_time_until(*next);
   sync();
-  poll_inputs(false);
-  deliver_due();
+  if (input_due) {
+    poll_inputs(false);
+    deliver_due();
+  }
 }
 
 void Machine::wait_for_key() {
