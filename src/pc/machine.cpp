@@ -193,8 +193,8 @@ void Machine::rest(std::optional<Cycles> until) {
   present();
   auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kRestInterval);
   if (until) {
-    const Cycles now = clock_.now();
-    const Cycles ahead = *until > now ? *until - now : 0;
+    const Cycles from = clock_.now();
+    const Cycles ahead = std::min<Cycles>(*until > from ? *until - from : 0, kPitInputHz);
     wait = std::min(wait, std::chrono::microseconds(ahead * 1000000 / kPitInputHz));
   }
   if (wait.count() <= 0) return;
