@@ -230,15 +230,6 @@ std::optional<Cycles> Machine::next_interrupt() const {
   return next;
 }
 
-std::optional<Cycles> Machine::next_event() const {
-  std::optional<Cycles> next = next_interrupt();
-  for (const InputSource* input : host_.inputs) {
-    const auto due = input->next_due(*this);
-    if (due && (!next || *due < *next)) next = due;
-  }
-  return next;
-}
-
 void Machine::poll_inputs(bool at_keyboard) {
   for (InputSource* input : host_.inputs) input->poll(*this, at_keyboard);
 }

@@ -178,7 +178,6 @@ class Machine final : public InputContext {
   void deliver_irq(int irq);
   void poll_inputs(bool at_keyboard);
   std::optional<Cycles> next_interrupt() const;
-  std::optional<Cycles> next_event() const;
   // The virtual clock jumps to due; the real one sleeps towards it, a little
   // at a time so the window stays alive.
   void pass_time_until(Cycles due);
