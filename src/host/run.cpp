@@ -114,13 +114,14 @@ int Run(int argc, char** argv, ProgramEntry entry, MixedSoundOutput* audio_outpu
     RunDevices devices(settings, write_failures, std::move(place.opening_keys));
     RunSound sound = OpenRunSound({settings.audio, settings.audio_file, settings.midi},
                                   audio_output, write_failures);
-    if (!devices.can_type()) {
-      std::fprintf(stderr,
-                   "kivoplay: no window and no key script (%s): nothing can type; "
-                   "Ctrl-C ends it\n",
-                   SettingName(Setting::kKeys).c_str());
-    }
     devices.plug_in(settings, std::move(sound), interrupt_key, write_failures);
+    // Every setting is good, but nothing would ever end the title pauses or the main loop.
+    if (!devices.can_type()) {
+      return Refuse("no window and no key script (" + SettingName(Setting::kKeys) +
+                    "): nothing can type; give a display (DISPLAY, or " +
+                    SettingName(Setting::kVideo) + "=window) or a key script (" +
+                    SettingName(Setting::kKeys) + "=PATH)");
+    }
     const RunSound& plugged = devices.sound();
 
     int status = 0;

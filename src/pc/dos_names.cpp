@@ -1,11 +1,16 @@
 #include "pc/dos_names.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 namespace pc {
 namespace {
@@ -74,17 +79,12 @@ std::string Alias(const std::string& base, int n, const std::string& ext) {
 
 }  // namespace
 
-std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir) {
-  std::vector<DosDirEntry> entries;
-  std::error_code ec;
-  for (const auto& item : std::filesystem::directory_iterator(host_dir, ec)) {
-    std::error_code type_ec;
-    entries.push_back(DosDirEntry{"", item.path().filename().string(), item.is_directory(type_ec)});
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const DosDirEntry& a, const DosDirEntry& b) { return a.host_name < b.host_name; });
+namespace {
 
-  // Valid names first, so an alias never takes a name a real entry has.
+// Valid names first, so an alias never takes a name a real entry has; then
+// each entry keeps the alias it had in the directory's last listing, if it
+// is still free; then the new ones.
+void NameEntries(std::vector<DosDirEntry>& entries, const DosDirectory* before) {
   std::set<std::string> taken;
   std::vector<std::size_t> need_alias;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -95,7 +95,21 @@ std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir)
       need_alias.push_back(i);
     }
   }
+  std::vector<std::size_t> new_alias;
   for (const std::size_t i : need_alias) {
+    if (before != nullptr) {
+      const auto old = before->by_host_name.find(entries[i].host_name);
+      if (old != before->by_host_name.end()) {
+        const std::string& alias = before->entries[old->second].dos_name;
+        if (taken.insert(alias).second) {
+          entries[i].dos_name = alias;
+          continue;
+        }
+      }
+    }
+    new_alias.push_back(i);
+  }
+  for (const std::size_t i : new_alias) {
     const std::string& host = entries[i].host_name;
     const auto dot = host.rfind('.');
     const bool has_ext = dot != std::string::npos && dot > 0;
@@ -115,16 +129,87 @@ std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir)
       }
     }
   }
-  return entries;
+}
+
+std::shared_ptr<DosDirectory> ReadDosDirectory(const std::filesystem::path& host_dir,
+                                               const DosDirectory* before) {
+  auto dir = std::make_shared<DosDirectory>();
+  std::vector<DosDirEntry>& entries = dir->entries;
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator(host_dir, ec)) {
+    std::error_code type_ec;
+    entries.push_back(DosDirEntry{"", item.path().filename().string(), item.is_directory(type_ec)});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DosDirEntry& a, const DosDirEntry& b) { return a.host_name < b.host_name; });
+  NameEntries(entries, before);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    dir->by_dos_name.emplace(entries[i].dos_name, i);
+    dir->by_host_name.emplace(entries[i].host_name, i);
+  }
+  return dir;
+}
+
+struct DirectoryStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  bool operator==(const DirectoryStamp& o) const {
+    return device == o.device && inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+struct CachedListing {
+  DirectoryStamp stamp;
+  // A change in the same tick of the file system's clock as the stamp
+  // would leave it as it is: such a listing is read again.
+  bool settled = false;
+  std::shared_ptr<const DosDirectory> listing;
+};
+
+// Coarser than any file system's clock that Linux keeps directories on.
+constexpr time_t kSettledSeconds = 2;
+constexpr std::size_t kMostDirectories = 64;
+
+std::mutex g_cache_mutex;
+std::unordered_map<std::string, CachedListing> g_cache;
+
+}  // namespace
+
+std::shared_ptr<const DosDirectory> CachedDosDirectory(const std::filesystem::path& host_dir) {
+  struct stat st {};
+  if (::stat(host_dir.c_str(), &st) != 0) return ReadDosDirectory(host_dir, nullptr);
+  const DirectoryStamp stamp{st.st_dev, st.st_ino, st.st_mtim};
+  const std::lock_guard lock(g_cache_mutex);
+  auto it = g_cache.find(host_dir.native());
+  if (it != g_cache.end() && it->second.settled && it->second.stamp == stamp) {
+    return it->second.listing;
+  }
+  timespec listed_at{};
+  clock_gettime(CLOCK_REALTIME, &listed_at);
+  const DosDirectory* before = it != g_cache.end() ? it->second.listing.get() : nullptr;
+  std::shared_ptr<const DosDirectory> listing = ReadDosDirectory(host_dir, before);
+  if (it == g_cache.end()) {
+    if (g_cache.size() >= kMostDirectories) g_cache.clear();
+    it = g_cache.emplace(host_dir.native(), CachedListing{}).first;
+  }
+  it->second.stamp = stamp;
+  it->second.settled = stamp.modified.tv_sec + kSettledSeconds < listed_at.tv_sec;
+  it->second.listing = listing;
+  return listing;
+}
+
+std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir) {
+  return CachedDosDirectory(host_dir)->entries;
 }
 
 std::optional<DosDirEntry> FindDosEntry(const std::filesystem::path& host_dir,
                                         std::string_view dos_name) {
-  const std::string wanted = Upper(dos_name);
-  for (const auto& entry : ListDosDirectory(host_dir)) {
-    if (entry.dos_name == wanted) return entry;
-  }
-  return std::nullopt;
+  const auto dir = CachedDosDirectory(host_dir);
+  const auto it = dir->by_dos_name.find(Upper(dos_name));
+  if (it == dir->by_dos_name.end()) return std::nullopt;
+  return dir->entries[it->second];
 }
 
 }  // namespace pc

@@ -6,9 +6,11 @@
 // same one for as long as it exists.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pc {
@@ -21,6 +23,16 @@ struct DosDirEntry {
 
 // The upper-cased name when it is a valid 8.3 name, else nothing.
 std::optional<std::string> ValidDosName(std::string_view name);
+
+// A host directory as DOS sees it, listed once and kept until the
+// directory's modification time changes (checked at each look-up), so a
+// name is found as fast beside 10,000 files as beside ten.
+struct DosDirectory {
+  std::vector<DosDirEntry> entries;  // in host byte order
+  std::unordered_map<std::string, std::size_t> by_dos_name;
+  std::unordered_map<std::string, std::size_t> by_host_name;
+};
+std::shared_ptr<const DosDirectory> CachedDosDirectory(const std::filesystem::path& host_dir);
 
 // Every entry of a host directory with its DOS name, in host byte order.
 std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir);

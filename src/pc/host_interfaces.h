@@ -1,6 +1,7 @@
 #pragma once
 // What the virtual PC needs from the real world, each behind a narrow interface.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -112,6 +113,12 @@ class InputSource {
   virtual void poll(InputContext& ctx, bool at_keyboard) = 0;
   // Emulated time of the next thing it will do, for the virtual clock.
   virtual std::optional<Cycles> next_due(const InputContext& ctx) const = 0;
+  // Sleeps until the source has something to give or `max` has passed;
+  // false, at once, from a source that cannot be waited on.
+  virtual bool wait_for_input(std::chrono::milliseconds max) {
+    static_cast<void>(max);
+    return false;
+  }
 };
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -122,31 +123,6 @@ void Machine::idle_point() {
   sync();
   poll_inputs(true);
   deliver_due();
-  const bool worked = worked_since_poll_ || vga_.generation() != generation_at_poll_;
-  worked_since_poll_ = false;
-  generation_at_poll_ = vga_.generation();
-  idle_polls_ = worked ? 0 : idle_polls_ + 1;
-  if (!keyboard_.empty() || break_pending_) {
-    idle_polls_ = 0;
-    return;
-  }
-  // A poll on the way through a list is a glance; only a loop that does
-  // nothing but poll is waiting for time to pass. Once it is known for one,
-  // each further poll of it lets time pass, until the program does work.
-  if (idle_polls_ < kWaitLoopPolls) return;
-  idle_polls_ = kWaitLoopPolls;
-
-  const std::optional<Cycles> next = next_event();
-  if (next || clock_.mode() == ClockMode::kReal) {
-    pass_time_until(next.value_or(clock_.now() + kFastTickCycles));
-  } else {
-    // Nothing will ever happen on its own: wait for the host (a window).
-    present();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  sync();
-  poll_inputs(true);
-  deliver_due();
 }
 
 void Machine::wait_for_device() {
@@ -160,10 +136,79 @@ void Machine::wait_for_device() {
 
 void Machine::halt() {
   sync();
-  const std::optional<Cycles> next = next_interrupt();
+  // A key typed is IRQ 1 and ends the halt; a key typed before and not yet
+  // read does not. Not a look at the keyboard: a key script's screenshot
+  // waits for one.
+  const std::uint64_t typed = inputs_typed_;
+  poll_inputs(false);
+  if (inputs_typed_ != typed) return;
+  std::optional<Cycles> next = next_interrupt();
   if (!next) return;
+  // An input due before the next interrupt types a key then: IRQ 1.
+  bool input_due = false;
+  for (const InputSource* input : host_.inputs) {
+    const auto due = input->next_due(*this);
+    if (due && *due < *next) {
+      next = due;
+      input_due = true;
+    }
+  }
   pass_time_until(*next);
   sync();
+  if (input_due) {
+    poll_inputs(false);
+    deliver_due();
+  }
+}
+
+void Machine::wait_for_key() {
+  if (clock_.mode() == ClockMode::kReal) {
+    sync();
+    poll_inputs(true);
+    if (input_waiting()) return;
+    // The timer's ticks change neither the screen nor the sound while the
+    // program waits for a key; a serial port's interrupts may (a MIDI
+    // interface's driver), and an input's own due time is kept.
+    std::optional<Cycles> until;
+    for (const int irq : {kCom1Irq, kCom2Irq}) {
+      if (pic_.masked(irq) || pic_.blocked(irq)) continue;
+      const auto due = (irq == kCom1Irq ? com1_ : com2_).next_change();
+      if (due && (!until || *due < *until)) until = due;
+    }
+    for (const InputSource* input : host_.inputs) {
+      const auto due = input->next_due(*this);
+      if (due && (!until || *due < *until)) until = due;
+    }
+    rest(until);
+    sync();
+    poll_inputs(true);
+    deliver_due();
+    return;
+  }
+  if (next_interrupt()) {
+    halt();
+    return;
+  }
+  // Nothing will ever happen on its own: wait for the host (a window).
+  present();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void Machine::rest(std::optional<Cycles> until) {
+  present();
+  auto wait = std::chrono::duration_cast<std::chrono::microseconds>(kRestInterval);
+  if (until) {
+    const Cycles from = clock_.now();
+    const Cycles ahead = std::min<Cycles>(*until > from ? *until - from : 0, kPitInputHz);
+    wait = std::min(wait, std::chrono::microseconds(ahead * 1000000 / kPitInputHz));
+  }
+  if (wait.count() <= 0) return;
+  for (InputSource* input : host_.inputs) {
+    if (input->wait_for_input(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) {
+      return;
+    }
+  }
+  std::this_thread::sleep_for(wait);
 }
 
 void Machine::pass_time_until(Cycles due) {
@@ -186,15 +231,6 @@ std::optional<Cycles> Machine::next_interrupt() const {
     const int irq = i == 0 ? kCom1Irq : kCom2Irq;
     if (pic_.masked(irq) || pic_.blocked(irq)) continue;
     if (const auto due = (i == 0 ? com1_ : com2_).next_change()) consider(*due);
-  }
-  return next;
-}
-
-std::optional<Cycles> Machine::next_event() const {
-  std::optional<Cycles> next = next_interrupt();
-  for (const InputSource* input : host_.inputs) {
-    const auto due = input->next_due(*this);
-    if (due && (!next || *due < *next)) next = due;
   }
   return next;
 }

@@ -74,9 +74,8 @@ class Machine final : public InputContext {
   // first by every service the program uses.
   void sync();
   // The program polls or reads the keyboard, or reads the BIOS tick count:
-  // a BIOS call's worth of time passes and inputs are polled. Only a wait
-  // loop, many such polls in a row with nothing else done, lets the virtual
-  // clock jump to the next event (the real clock sleeps until it).
+  // a BIOS call's worth of time passes and inputs are polled. However many
+  // polls come in a row, each costs only that: waiting is done with halt().
   void idle_point();
   // One port access's worth of bus time on the virtual clock.
   void bus_cycle();
@@ -87,18 +86,16 @@ class Machine final : public InputContext {
   // The main flow waits on a device (a printer that cannot take a byte yet):
   // the window stays shown and its keys and closing are still taken.
   void wait_for_device();
-  // HLT: waits for the next interrupt (the timer's or a serial port's)
-  // whatever the keyboard holds.
+  // HLT: waits for the next interrupt (the timer's, a serial port's, or a
+  // key typed, which is IRQ 1).
   void halt();
-  // The main flow wrote to a device: it is not in a wait loop.
-  void note_work() {
-    if (!in_hardware_interrupt_) worked_since_poll_ = true;
-  }
-  // Polls in a row with nothing else done that make a wait loop. A song's run
-  // of symbols that sound nothing (bar lines, clefs, key signatures,
-  // accidentals) polls once per symbol and must stay below it: 256 is more
-  // than the opening symbols of all 75 staves of a full song together.
-  static constexpr std::uint32_t kWaitLoopPolls = 256;
+  // The BIOS waits for a key. On the real clock the host sleeps until an
+  // input arrives, the ticks meanwhile catching up, in order, when it wakes;
+  // otherwise it halts.
+  void wait_for_key();
+  // The longest the real clock rests at a time while the program waits for
+  // a key: a signal or a job's end is seen within it.
+  static constexpr auto kRestInterval = std::chrono::milliseconds(100);
   // How far bus time may run the real clock ahead of the host's (about 1 ms).
   static constexpr Cycles kRealBusLeadCycles = 1193;
   // What a keyboard or tick-count BIOS call takes, in PIT cycles (about
@@ -158,8 +155,14 @@ class Machine final : public InputContext {
     return keyboard_.empty() && !keyboard_.console_pending_scan;
   }
   std::uint64_t empty_keyboard_seen() const override { return keyboard_.empty_seen; }
-  void press_key(KeyStroke key) override { keyboard_.push(key); }
-  void press_break() override { break_pending_ = true; }
+  void press_key(KeyStroke key) override {
+    keyboard_.push(key);
+    ++inputs_typed_;
+  }
+  void press_break() override {
+    break_pending_ = true;
+    ++inputs_typed_;
+  }
   void save_screenshot(const std::filesystem::path& path) override;
 
  private:
@@ -175,10 +178,14 @@ class Machine final : public InputContext {
   void deliver_irq(int irq);
   void poll_inputs(bool at_keyboard);
   std::optional<Cycles> next_interrupt() const;
-  std::optional<Cycles> next_event() const;
   // The virtual clock jumps to due; the real one sleeps towards it, a little
   // at a time so the window stays alive.
   void pass_time_until(Cycles due);
+  // A key or a break has come in and the program has yet to take it.
+  bool input_waiting() const { return !keyboard_.empty() || break_pending_; }
+  // Real clock: the host sleeps until an input or `until`, at most
+  // kRestInterval.
+  void rest(std::optional<Cycles> until);
   void present_if_due();
 
   MachineConfig config_;
@@ -213,9 +220,8 @@ class Machine final : public InputContext {
   bool in_hardware_interrupt_ = false;
   bool in_break_ = false;
   bool break_pending_ = false;
-  bool worked_since_poll_ = false;
-  std::uint64_t generation_at_poll_ = 0;
-  std::uint32_t idle_polls_ = 0;
+  // Keys and breaks that came in, for the halt they end.
+  std::uint64_t inputs_typed_ = 0;
   std::uint64_t presented_generation_ = ~std::uint64_t{0};
   std::chrono::steady_clock::time_point last_present_{};
   std::chrono::steady_clock::time_point last_poll_{};

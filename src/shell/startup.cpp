@@ -7,6 +7,7 @@
 #include "display/glyphs.h"
 #include "display/scaled.h"
 #include "pc/services/bios.h"
+#include "pc/services/cpu.h"
 #include "pc/services/dos.h"
 #include "shell/device_start.h"
 #include "shell/machine_checks.h"
@@ -77,6 +78,8 @@ void StartupPause() {
     if (pc::BiosKeyWaiting()) {
       while (pc::BiosKeyWaiting()) pc::BiosReadKey();
       TimerSetCountdown(0);
+    } else {
+      pc::Halt();  // until the next tick or key
     }
   }
 }

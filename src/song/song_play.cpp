@@ -3,6 +3,7 @@
 #include "display/song_screen.h"
 #include "kv1/symbols.h"
 #include "pc/services/conio.h"
+#include "pc/services/cpu.h"
 #include "pc/services/key_codes.h"
 #include "song/song_model.h"
 #include "sound/note_output.h"
@@ -38,12 +39,15 @@ void SeeMark(PlayState& s, const SongElement* e) {
   if (IsMarked(e)) s.markSeen = true;
 }
 
-// The wait after every note and rest; Escape cuts it short.
+// The wait after every note and rest; Escape cuts it short. Between looks
+// the processor halts until the next interrupt, a tick or a key.
 void Waiting(PlayState& s) {
   while (static_cast<std::int16_t>(TimerGetCountdown()) > 0) {
     if (pc::ConsoleKeyWaiting()) {
       s.lastKey = static_cast<std::uint8_t>(pc::ConsoleReadKey());
       if (s.lastKey == pc::kKeyEscape) TimerSetCountdown(0);
+    } else {
+      pc::Halt();
     }
   }
 }
@@ -150,7 +154,11 @@ void ShowFirstPage() {
 std::uint8_t Finish(const PlayState& s) {
   TimerSetCountdown(kFinishTicks);
   while (static_cast<std::int16_t>(TimerGetCountdown()) > 0) {
-    if (pc::ConsoleKeyWaiting()) TimerSetCountdown(0);
+    if (pc::ConsoleKeyWaiting()) {
+      TimerSetCountdown(0);
+    } else {
+      pc::Halt();
+    }
   }
   ShowFirstPage();
   return s.lastKey;

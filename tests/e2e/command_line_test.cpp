@@ -68,4 +68,23 @@ TEST(CommandLine, TheColonFlagReachesTheProgramUntouched) {
   }
 }
 
+TEST(CommandLine, HeadlessWithNothingToTypeEndsAtOnceSayingHowToGiveKeys) {
+  // A song argument types nothing either.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{},
+        std::vector<std::string>{std::string(KIVOPLAY_SOURCE_DIR) + "/songs/MELODY.KV1"}}) {
+    ProgramOptions options;
+    options.args = args;
+    options.timeout_seconds = 20;
+    const ProgramRun run = testing_support::RunProgram(options);
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    for (const char* text :
+         {"nothing can type", "DISPLAY", "KIVOPLAY_VIDEO=window", "KIVOPLAY_KEYS=PATH"}) {
+      EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+    }
+  }
+}
+
 }  // namespace

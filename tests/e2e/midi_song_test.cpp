@@ -272,8 +272,9 @@ TEST_F(MidiSongTest, TheSynthesizerStartsEachNoteWithinABlockAfterItsTimeAtItsKe
     const double own = Seconds(on.t) * peripherals::kOutputRateHz;
     const double delay = static_cast<double>(static_cast<std::int64_t>(i) - attack[on.key]) - own;
     // A sample either way for the rounding of the message's time and of the
-    // file's 16 bits.
-    EXPECT_GE(delay, -1.0);
+    // file's 16 bits, and one more for where the note's rise crosses the
+    // level over the notes still sounding.
+    EXPECT_GE(delay, -2.0);
     EXPECT_LT(delay, peripherals::MidiSynth::kBlockSamples + 1.0);
     worst_delay = std::max(worst_delay, delay);
 

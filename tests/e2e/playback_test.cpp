@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/video/png_io.h"
+#include "kv1/symbols.h"
 #include "kv1/writer.h"
 #include "peripherals/sound/sample_clock.h"
 #include "sound/pitch_tables.h"
@@ -49,6 +50,12 @@ struct Note {
   unsigned long long on = 0;
   unsigned long long off = 0;
   long ticks() const { return std::lround(static_cast<double>(off - on) / kTick); }
+  // A countdown of n ticks set between two ticks runs out on the nth tick
+  // after: more than n - 1 ticks and, with the note-off, hardly more than n.
+  bool counted(long n) const {
+    return off - on > static_cast<unsigned long long>((n - 1) * kTick) &&
+           off - on < static_cast<unsigned long long>(n * kTick + kTick / 8);
+  }
 };
 
 // A gate opened again with no new divisor (the step loops of the speaker
@@ -424,6 +431,32 @@ TEST_F(PlaybackTest, WithoutSounderTxtTheSongRunsSilentlyATickAnElement) {
   }
 }
 
+// Symbols that sound nothing are passed over at the cost of the look at the
+// keyboard each gets (4 PIT cycles), however many stand in a row.
+TEST_F(PlaybackTest, ARunOfSilentSymbolsCostsOnlyItsLooksAtTheKeyboard) {
+  for (const int bars : {300, 1000, 5000}) {
+    SCOPED_TRACE(std::to_string(bars) + " bar lines");
+    kv1::Song song;
+    song.records.push_back(Element(1, 1, 100, kQuarter, 40, 10));
+    // One symbol to a place: 640 to a staff, on the pages after the first.
+    for (int i = 0; i < bars; ++i) {
+      song.records.push_back(Element(2 + i / 1920, 1 + i / 640 % 3, i % 640, kv1::kBarLine, 0, 0));
+    }
+    song.records.push_back(Element(25, 3, 600, kQuarter, 41, 10));
+    install("1", {{"BARS.KV1", song}});
+    run(std::string(kOpenFirstSong) + kPlay + "wait 1200\nkey esc y\n");
+    const std::vector<Note> notes = SpeakerNotes(trace());
+    ASSERT_EQ(notes.size(), 2u) << Describe(notes);
+    EXPECT_TRUE(notes[0].counted(9));
+    EXPECT_TRUE(notes[1].counted(9));
+    const unsigned long long gap = notes[1].on - notes[0].off;
+    const unsigned long long looks = 4ull * static_cast<unsigned long long>(bars);
+    EXPECT_GE(gap, looks);
+    // The note-off and note-on around them take a few bus cycles more.
+    EXPECT_LT(gap, looks + 100) << gap << " cycles";
+  }
+}
+
 TEST_F(PlaybackTest, EscapeDuringANoteCutsItAndRunsThePause) {
   install("1", {{"TWOPAGES.KV1", TwoPageSong()}});
   // Escape in the long note of page 1 staff 3 (100 - 300), after the top band
@@ -468,7 +501,7 @@ TEST_F(PlaybackTest, EscapeInsideATripletCutsOnlyThatNote) {
       if (i == cut) {
         EXPECT_NEAR(notes[i].ticks(), 20, 3);
       } else {
-        EXPECT_EQ(notes[i].ticks(), 59);
+        EXPECT_TRUE(notes[i].counted(59)) << (notes[i].off - notes[i].on) << " cycles";
       }
     }
   }

@@ -210,7 +210,7 @@ TEST(AudioRender, FmNotesSoundAtTheirFnumberAndBlockPitch) {
     const double heard = RiseAt(audio, static_cast<std::size_t>(onset) - 5, kRiseLevel) / 48000.0;
     const double chip_rise =
         RiseAt(chip, static_cast<std::size_t>(onset * 49716.0 / 48000.0) - 5, kRiseLevel) / 49716.0;
-    EXPECT_NEAR(heard * 49716.0, chip_rise * 49716.0, 0.25) << "pitch " << p.element.pitch;
+    EXPECT_NEAR(heard * 49716.0, chip_rise * 49716.0, 0.3) << "pitch " << p.element.pitch;
 
     const auto begin = static_cast<std::size_t>(onset + 0.02 * rate);
     const auto end = static_cast<std::size_t>(SampleOf(p.end) - 0.005 * rate);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 
 #include "support/program_run.h"
 
@@ -42,6 +44,48 @@ TEST(DosNames, AnAliasStaysTheSameWhileItsNeighboursComeAndGo) {
   EXPECT_EQ(DosNameOf(dir.path(), "kivoplay-test-b"), before);
   std::filesystem::remove(dir.path() / "kivoplay-test-a");
   EXPECT_EQ(DosNameOf(dir.path(), "kivoplay-test-b"), before);
+}
+
+// A listing is kept while the directory stands as it was, and read again
+// once anything in it comes or goes.
+TEST(DosNames, AKeptListingFollowsFilesAddedAndRemoved) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "old.kv1") << "x";
+  // Long unchanged: the listing is kept.
+  std::filesystem::last_write_time(
+      dir.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  EXPECT_TRUE(pc::FindDosEntry(dir.path(), "OLD.KV1"));
+  EXPECT_FALSE(pc::FindDosEntry(dir.path(), "NEW.KV1"));
+  std::ofstream(dir.path() / "new.kv1") << "x";
+  EXPECT_TRUE(pc::FindDosEntry(dir.path(), "new.kv1"));
+  std::filesystem::remove(dir.path() / "old.kv1");
+  EXPECT_FALSE(pc::FindDosEntry(dir.path(), "OLD.KV1"));
+  EXPECT_EQ(pc::ListDosDirectory(dir.path()).size(), 1u);
+}
+
+// Two long names whose aliases share their first six characters get ~1 and
+// ~2; the second keeps ~2 when the first goes.
+TEST(DosNames, AnAliasKeepsItsNumberWhenTheNameBeforeItGoes) {
+  testing_support::TempDir dir;
+  std::string first;
+  std::string second;
+  std::map<std::string, std::string> by_base;
+  for (int n = 0; n < 4000 && second.empty(); ++n) {
+    const std::string name = "long name " + std::to_string(n) + ".kv1";
+    std::ofstream(dir.path() / name) << "x";
+    const std::string alias = DosNameOf(dir.path(), name);
+    const auto [it, fresh] = by_base.emplace(alias.substr(0, 6), name);
+    if (!fresh) {
+      first = it->second;
+      second = name;
+    }
+  }
+  ASSERT_FALSE(second.empty()) << "no two aliases with the same hash";
+  const std::string before = DosNameOf(dir.path(), second);
+  EXPECT_EQ(before.substr(6), "~2.KV1");
+  std::filesystem::remove(dir.path() / first);
+  EXPECT_EQ(DosNameOf(dir.path(), second), before);
+  EXPECT_EQ(pc::FindDosEntry(dir.path(), before)->host_name, second);
 }
 
 }  // namespace

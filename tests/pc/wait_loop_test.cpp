@@ -1,19 +1,18 @@
-// How time passes while the program waits: HLT until the next interrupt,
-// and the keyboard and tick-count polls of a wait loop. A poll on the way
-// through work is a glance that lets only a BIOS call's time pass; a loop
-// that does nothing but poll lets the virtual clock jump to the next event,
-// and on the real clock never runs ahead of the host by more than bus time.
+// How time passes while the program waits: HLT until the next interrupt (a
+// tick, a serial port's or a key typed), and the BIOS's wait for a key. A
+// keyboard or tick-count poll lets only a BIOS call's time pass, however many
+// come in a row; on the real clock the machine never runs ahead of the host
+// by more than bus time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
+#include <chrono>
 #include <optional>
 #include <vector>
 
 #include "pc/machine.h"
 #include "pc/services/bios.h"
 #include "pc/services/cpu.h"
-#include "pc/services/graphics.h"
 #include "pc/services/interrupts.h"
 #include "pc/services/ports.h"
 #include "support/pc_ports.h"
@@ -32,7 +31,6 @@ using pc::Machine;
 constexpr std::uint16_t Com1(int offset) { return static_cast<std::uint16_t>(0x3F8 + offset); }
 // A port nothing answers: writing it is work and changes nothing.
 constexpr std::uint16_t kUnusedPort = 0x80;
-constexpr std::uint32_t kWaitLoopPolls = Machine::kWaitLoopPolls;
 constexpr Cycles kBiosCallCycles = Machine::kBiosCallCycles;
 
 std::vector<Cycles> g_timer_runs;
@@ -49,15 +47,14 @@ void Com1ModemStatusHandler() {
   pc::OutPort(kPicCommand, kEndOfInterrupt);
 }
 
-void Work() { pc::OutPort(kUnusedPort, 0); }
 void Poll() { pc::BiosKeyWaiting(); }
 
 // A key the user types at a given emulated time.
 class KeyAt final : public pc::InputSource {
  public:
   explicit KeyAt(Cycles at) : at_(at) {}
-  void poll(pc::InputContext& ctx, bool at_keyboard) override {
-    if (at_keyboard && !typed_ && ctx.now() >= at_) {
+  void poll(pc::InputContext& ctx, bool) override {
+    if (!typed_ && ctx.now() >= at_) {
       ctx.press_key({'k', 0x25});
       typed_ = true;
     }
@@ -100,17 +97,6 @@ class WaitTest : public ::testing::Test {
   Cycles now() const { return machine_.now(); }
   Cycles next_tick() { return machine_.pit().next_irq0(); }
   Cycles period() { return machine_.pit().channel0_period(); }
-
-  // Polls until one lets more than a BIOS call's time pass; how many it
-  // took, 0 when none of `limit` did.
-  std::uint32_t polls_until_time_jumps(std::uint32_t limit) {
-    for (std::uint32_t i = 1; i <= limit; ++i) {
-      const Cycles before = now();
-      Poll();
-      if (now() - before > kBiosCallCycles) return i;
-    }
-    return 0;
-  }
 
   Machine machine_;
 };
@@ -160,88 +146,38 @@ TEST(Halt, WakesAtASerialPortsInterruptOnlyWhenItsLineIsUnmasked) {
   }
 }
 
-TEST_F(WaitTest, AWaitLoopJumpsToTheNextTickAtItsLimitAndNotOnePollBefore) {
-  Work();
-  Poll();  // sees the work: the count starts here
-  const Cycles start = now();
-  const Cycles tick = next_tick();
-  for (std::uint32_t i = 1; i < kWaitLoopPolls; ++i) Poll();
-  EXPECT_EQ(now(), start + (kWaitLoopPolls - 1) * kBiosCallCycles);
-  EXPECT_EQ(machine_.bios_tick_count(), 0u);
-
-  Poll();
-  EXPECT_EQ(now(), tick) << "to the tick, not past it";
-  EXPECT_EQ(machine_.bios_tick_count(), 1u);
-  // Known for a wait loop now: each further poll waits for the next tick.
-  Poll();
-  EXPECT_EQ(now(), tick + period());
-  EXPECT_EQ(machine_.bios_tick_count(), 2u);
-
-  // Work ends the wait loop: a whole run of polls again before a jump.
-  Work();
-  Poll();
-  EXPECT_EQ(polls_until_time_jumps(2 * kWaitLoopPolls), kWaitLoopPolls);
-}
-
-// Fewer polls than make a wait loop, with work between them: only the time
-// of the BIOS calls passes, however often it happens.
-TEST(WaitLoop, WorkBetweenPollsKeepsTheClockFromJumping) {
-  struct Case {
-    const char* name;
-    std::function<void(Machine&)> work;
-  };
-  const Case cases[] = {
-      {"a port write", [](Machine&) { Work(); }},
-      {"drawing on the screen",
-       [](Machine& m) {
-         const auto before = m.vga().generation();
-         pc::GraphicsLine(0, 0, 20, 0);
-         ASSERT_NE(m.vga().generation(), before);
-       }},
-      {"a key read",
-       [](Machine& m) {
-         m.press_key({'a', 0x1E});
-         pc::BiosReadKey();
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Machine m(pc::MachineConfig{}, pc::MachineHost{});
-    const Cycles start = m.clock().now();
-    std::uint32_t polls = 0;
-    for (int round = 0; round < 8; ++round) {
-      c.work(m);
-      for (std::uint32_t i = 1; i < kWaitLoopPolls; ++i, ++polls) Poll();
-    }
-    EXPECT_EQ(m.bios_tick_count(), 0u);
-    EXPECT_LT(m.clock().now(), m.pit().next_irq0());
-    EXPECT_GE(m.clock().now(), start + polls * kBiosCallCycles);
+// A walk over thousands of symbols that sound nothing polls once per
+// symbol: it costs its polls and nothing more, with or without a handler.
+TEST_F(WaitTest, PollsInARowCostOnlyTheirBiosCallsHoweverMany) {
+  for (const std::uint32_t polls : {300u, 1000u, 5000u, 30000u}) {
+    SCOPED_TRACE(polls);
+    const Cycles start = now();
+    for (std::uint32_t i = 0; i < polls; ++i) Poll();
+    EXPECT_EQ(now(), start + polls * kBiosCallCycles);
   }
+  // 36,300 polls of 4 cycles: the two ticks due on the way came.
+  EXPECT_EQ(machine_.bios_tick_count(), 2u);
 }
 
-TEST_F(WaitTest, AHandlersPortWritesDoNotEndTheWaitLoop) {
-  pc::WriteInterruptVector(kTimerVector, &TimerHandler);
-  Work();
-  Poll();
-  const Cycles tick = next_tick();
-  EXPECT_EQ(polls_until_time_jumps(2 * kWaitLoopPolls), kWaitLoopPolls);
-  Poll();
-  Poll();
-  EXPECT_EQ(g_timer_runs, (std::vector<Cycles>{tick, tick + period(), tick + 2 * period()}));
+TEST_F(WaitTest, HaltStopsAtAKeyTypedBeforeTheTimer) {
+  constexpr Cycles kTyped = 30000;
+  KeyAt key(kTyped);
+  pc::MachineHost host;
+  host.inputs.push_back(&key);
+  Machine m(pc::MachineConfig{}, host);
+  ASSERT_LT(kTyped, m.pit().next_irq0());
+  pc::Halt();
+  EXPECT_EQ(m.clock().now(), kTyped);
+  EXPECT_FALSE(m.keyboard().empty());
+  // A key typed before and not yet read is no interrupt: the next halt
+  // waits for the tick.
+  const Cycles tick = m.pit().next_irq0();
+  pc::Halt();
+  EXPECT_EQ(m.clock().now(), tick);
+  EXPECT_EQ(m.bios_tick_count(), 1u);
 }
 
-TEST_F(WaitTest, AWaitLoopWithNothingDueLeavesTheVirtualClockAlone) {
-  // No interrupts and no input: nothing will ever happen by itself.
-  pc::DisableInterrupts();
-  Work();
-  Poll();
-  const Cycles start = now();
-  const std::uint32_t polls = kWaitLoopPolls + 3;
-  for (std::uint32_t i = 0; i < polls; ++i) Poll();
-  EXPECT_EQ(now(), start + polls * kBiosCallCycles);
-}
-
-TEST(WaitLoop, StopsAtTheNextInputBeforeTheTimer) {
+TEST(WaitForKey, ReadKeyStopsAtTheNextInputBeforeTheTimer) {
   constexpr Cycles kTyped = 30000;
   KeyAt key(kTyped);
   pc::MachineHost host;
@@ -249,8 +185,43 @@ TEST(WaitLoop, StopsAtTheNextInputBeforeTheTimer) {
   Machine m(pc::MachineConfig{}, host);
   ASSERT_LT(kTyped, m.pit().next_irq0());
   EXPECT_EQ(pc::BiosReadKey(), 0x256B);
-  EXPECT_EQ(m.clock().now(), kTyped);
+  // The halt ends as the key comes; the BIOS then looks once more.
+  EXPECT_EQ(m.clock().now(), kTyped + kBiosCallCycles);
   EXPECT_EQ(m.bios_tick_count(), 0u);
+}
+
+TEST(WaitForKey, ReadKeyRunsEveryTickOnTheWayToALateKey) {
+  g_timer_runs.clear();
+  const Cycles typed = 10 * 65536 + 100;
+  KeyAt key(typed);
+  pc::MachineHost host;
+  host.inputs.push_back(&key);
+  Machine m(pc::MachineConfig{}, host);
+  pc::WriteInterruptVector(kTimerVector, &TimerHandler);
+  EXPECT_EQ(pc::BiosReadKey(), 0x256B);
+  EXPECT_EQ(m.clock().now(), typed + kBiosCallCycles);
+  ASSERT_EQ(g_timer_runs.size(), 10u);
+  for (std::size_t i = 0; i < g_timer_runs.size(); ++i) {
+    EXPECT_EQ(g_timer_runs[i], (i + 1) * 65536);
+  }
+}
+
+// On the real clock the BIOS's wait for a key sleeps on the host; the ticks
+// of the time slept come when it wakes, each at its own emulated time.
+TEST(WaitForKey, RealClockCatchesUpTheTicksInOrder) {
+  g_timer_runs.clear();
+  pc::MachineConfig config;
+  config.clock = pc::ClockMode::kReal;
+  Machine m(config, pc::MachineHost{});
+  pc::WriteInterruptVector(kTimerVector, &TimerHandler);
+  const auto start = std::chrono::steady_clock::now();
+  m.wait_for_key();
+  const auto slept = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(slept, Machine::kRestInterval);
+  EXPECT_GE(g_timer_runs.size(), 1u);
+  for (std::size_t i = 1; i < g_timer_runs.size(); ++i) {
+    EXPECT_EQ(g_timer_runs[i], g_timer_runs[i - 1] + 65536);
+  }
 }
 
 // On the real clock a wait sleeps instead of jumping, and only the bus time
@@ -276,7 +247,7 @@ TEST(RealClockWait, NeverRunsAheadOfTheHostByMoreThanBusTime) {
     pc::IoDelay();
     check();
   }
-  // A wait loop until the next BIOS tick: polls that sleep towards it.
+  // Polls of the tick count until the next BIOS tick.
   const std::uint32_t ticks = m.bios_tick_count();
   while (m.bios_tick_count() == ticks) {
     pc::BiosTickCount();

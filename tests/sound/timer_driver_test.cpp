@@ -28,8 +28,8 @@ class TimerDriverTest : public ::testing::Test {
     host.trace = &trace_;
     return host;
   }
-  // A new channel 0 count takes effect at the next reload, up to 65536
-  // cycles after it is written.
+  // A new channel 0 count takes effect at the end of the running half-cycle,
+  // up to 32768 cycles after it is written.
   void InstallAndSettle() {
     TimerInstall();
     WaitTicks(16);
@@ -52,6 +52,21 @@ TEST_F(TimerDriverTest, InstallSpeedsTheTimerUpAndTakesBothVectors) {
   EXPECT_EQ(pc::DosGetVector(0x08), &TimerTick);
   EXPECT_EQ(pc::DosGetVector(0x23), &BreakHandler);
   EXPECT_TRUE(pc::ReadFlags() & pc::kFlagInterruptEnable);
+}
+
+// The BIOS's channel 0 counts 65536 in mode 3 from start-up; the fast count
+// written early in its high half loads when that half ends, and the first
+// fast tick follows half a fast count later.
+TEST_F(TimerDriverTest, TheFirstFastTickComesHalfAFastCountAfterTheBiosHalfCycle) {
+  TimerInstall();
+  TimerSetCountdown(100);
+  // Each tick's handler ends with its end of interrupt, one bus cycle.
+  pc::Halt();
+  EXPECT_EQ(machine_.clock().now(), 32768u + 2048u + 1);
+  EXPECT_EQ(TimerDriver.countdown, 99u);
+  pc::Halt();
+  EXPECT_EQ(machine_.clock().now(), 32768u + 2048u + 4096u + 1);
+  EXPECT_EQ(TimerDriver.countdown, 98u);
 }
 
 TEST_F(TimerDriverTest, CountdownFallsOneATickAndStopsAtZero) {

@@ -296,6 +296,13 @@ std::optional<pc::Cycles> SdlWindow::next_due(const pc::InputContext& /*ctx*/) c
   return std::nullopt;
 }
 
+bool SdlWindow::wait_for_input(std::chrono::milliseconds max) {
+  if (lost_) return false;
+  // A null event leaves what came in the queue for poll().
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(max.count()));
+  return true;
+}
+
 std::uint64_t SdlWindow::x11_window_id() const { return x11_window_; }
 
 }  // namespace host

@@ -32,6 +32,7 @@ class SdlWindow final : public pc::VideoSink, public pc::InputSource {
   // InputSource: keys, and Ctrl-Break when the window is closed or destroyed.
   void poll(pc::InputContext& ctx, bool at_keyboard) override;
   std::optional<pc::Cycles> next_due(const pc::InputContext& ctx) const override;
+  bool wait_for_input(std::chrono::milliseconds max) override;
 
   // Where the screen stands in the window's drawable area.
   SDL_Rect screen_rect() const;

@@ -10,10 +10,20 @@ Pit::Pit(Clock& clock, PortBus& bus) : clock_(clock) {
         [this, channel](std::uint8_t v) { write_count(channel, v); });
   }
   bus.attach(0x43, nullptr, [this](std::uint8_t v) { write_control(v); });
-  next_irq0_ = clock_.now() + channel0_period();
+  edge0_ = clock_.now();
 }
 
-void Pit::advance_irq0() { next_irq0_ += channel0_period(); }
+Cycles Pit::next_irq0() const {
+  if (pending0_ && pending0_at_half_) return edge0_ + high_half(count0_) + low_half(*pending0_);
+  return edge0_ + count0_;
+}
+
+void Pit::advance_irq0() {
+  edge0_ = next_irq0();
+  if (pending0_) count0_ = *pending0_;
+  pending0_.reset();
+  pending0_at_half_ = false;
+}
 
 void Pit::write_control(std::uint8_t value) {
   const int channel = value >> 6;
@@ -24,6 +34,7 @@ void Pit::write_control(std::uint8_t value) {
   c.access = access;
   c.mode = (value >> 1) & 7;
   c.high_next = false;
+  if (channel == 0) restart0_ = true;
   if (channel == 2 && on_channel2_control_) on_channel2_control_(clock_.event_time(), c.mode);
 }
 
@@ -53,9 +64,31 @@ void Pit::write_count(int channel, std::uint8_t value) {
   }
 }
 
+void Pit::channel0_loaded(Cycles t) {
+  const std::uint32_t count = channel0_period();
+  if (restart0_) {
+    restart0_ = false;
+    edge0_ = t;
+    count0_ = count;
+    pending0_.reset();
+    pending0_at_half_ = false;
+    return;
+  }
+  // A count loaded at the end of a high half that has passed by now began a
+  // low half there: seen from here, a cycle of that count whose high half
+  // ended then.
+  if (pending0_ && pending0_at_half_ && t >= edge0_ + high_half(count0_)) {
+    edge0_ = edge0_ + high_half(count0_) - high_half(*pending0_);
+    count0_ = *pending0_;
+    pending0_.reset();
+    pending0_at_half_ = false;
+  }
+  pending0_ = count;
+  pending0_at_half_ = channels_[0].mode % 4 == 3 && t < edge0_ + high_half(count0_);
+}
+
 void Pit::count_loaded(int channel) {
-  // Channel 0 keeps the current period and reloads the new count at its
-  // next terminal count, as modes 2 and 3 do.
+  if (channel == 0) channel0_loaded(clock_.event_time());
   if (channel == 2 && on_channel2_) on_channel2_(clock_.event_time(), channel2_divisor());
 }
 

@@ -5,10 +5,16 @@
 //   bits 7-6 channel, bits 5-4 access (1 low, 2 high, 3 low then high),
 //   bits 3-1 mode, bit 0 BCD.
 // Channel 0 drives IRQ 0; channel 2 drives the speaker through port 0x61.
+//
+// Channel 0 in mode 3 (the BIOS's square wave): the output is high for the
+// first half of the count and low for the second; IRQ 0 comes on each rising
+// edge. A count written without a control word loads at the end of the
+// current half-cycle in mode 3 and at the end of the period in mode 2.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "pc/clock.h"
 #include "pc/port_bus.h"
@@ -24,9 +30,10 @@ class Pit {
 
   Pit(Clock& clock, PortBus& bus);
 
-  // Channel 0: the time of its next terminal count, and moving past it.
-  Cycles next_irq0() const { return next_irq0_; }
+  // Channel 0: the time of its next rising edge, and moving past it.
+  Cycles next_irq0() const;
   void advance_irq0();
+  // The last count written to channel 0, in effect from the next edge.
   std::uint32_t channel0_period() const { return period_of(channels_[0].count); }
 
   std::uint32_t channel2_divisor() const { return period_of(channels_[2].count); }
@@ -50,10 +57,21 @@ class Pit {
   void write_control(std::uint8_t value);
   void write_count(int channel, std::uint8_t value);
   void count_loaded(int channel);
+  void channel0_loaded(Cycles t);
+  static std::uint32_t high_half(std::uint32_t count) { return count - count / 2; }
+  static std::uint32_t low_half(std::uint32_t count) { return count / 2; }
 
   Clock& clock_;
   std::array<Channel, 3> channels_{};
-  Cycles next_irq0_ = 65536;
+  // Channel 0: the last rising edge and the count of the cycle it began.
+  Cycles edge0_ = 0;
+  std::uint32_t count0_ = 65536;
+  // A count written and not yet loaded; at the end of the high half or of
+  // the period.
+  std::optional<std::uint32_t> pending0_;
+  bool pending0_at_half_ = false;
+  // A control word restarts the channel with the next count.
+  bool restart0_ = false;
   Channel2Listener on_channel2_;
   Channel2ControlListener on_channel2_control_;
 };

@@ -20,6 +20,7 @@ std::uint16_t BiosReadKey() {
       return static_cast<std::uint16_t>(key.scan << 8 | key.code);
     }
     ++m.keyboard().empty_seen;
+    m.wait_for_key();
   }
 }
 

@@ -50,7 +50,6 @@ std::uint16_t BiosPrinter(std::uint8_t service, std::uint16_t printer_number, st
   PrinterPort* printer = printer_number == 0 ? m.printer() : nullptr;
   if (service == kBiosPrintByte) {
     m.trace().event("lpt", byte);
-    m.note_work();
     return printer != nullptr ? Print(m, *printer, byte) : 0;
   }
   if (printer == nullptr) return 0;

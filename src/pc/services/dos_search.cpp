@@ -66,14 +66,15 @@ int DosFindFirst(const char* pattern, unsigned attributes, DosFindData* find) {
   if (!probe) return -1;
   const std::filesystem::path dir = probe->parent_path();
   const bool want_directories = (attributes & kDosAttrDirectory) != 0;
-  for (const auto& entry : ListDosDirectory(dir)) {
+  for (const auto& entry : CachedDosDirectory(dir)->entries) {
     // Host dot files stand for hidden files, which a normal search skips.
     if (entry.host_name.empty() || entry.host_name[0] == '.') continue;
+    if (entry.is_directory && !want_directories) continue;
+    if (!DosNameMatches(pattern, entry.dos_name)) continue;
     std::error_code ec;
     const auto path = dir / entry.host_name;
     const bool regular = std::filesystem::is_regular_file(path, ec);
-    if (entry.is_directory ? !want_directories : !regular) continue;
-    if (!DosNameMatches(pattern, entry.dos_name)) continue;
+    if (!entry.is_directory && !regular) continue;
     const auto bytes = regular ? std::filesystem::file_size(path, ec) : 0;
     find->names.push_back(entry.dos_name);
     find->sizes.push_back(ec ? 0u : static_cast<std::uint32_t>(bytes));

@@ -9,7 +9,6 @@ void OutPort(std::uint16_t port, std::uint8_t value) {
   m.sync();
   m.bus_cycle();
   m.trace().event("out", port, value);
-  m.note_work();
   m.ports().write(port, value);
 }
 
