@@ -15,17 +15,7 @@ rounds=${2:-5}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-# Three bars a staff, 75 staves: 225 bars fill the 25 pages.
-{
-  printf 'X:1\nT:Twenty-five pages\nM:4/4\nL:1/8\nQ:1/4=132\nK:D\n'
-  bar=0
-  while [ $bar -lt 225 ]; do
-    printf 'd2 cB A2 FA | '
-    bar=$((bar + 1))
-    if [ $((bar % 3)) -eq 0 ]; then printf '\nw: la la la la la la\n'; fi
-  done
-} > "$dir/long.abc"
-"$build"/kv1 convert "$dir/long.abc" "$dir/LONG.KV1" > /dev/null
+"$build"/kv1 convert benchmarks/twenty_five_pages.abc "$dir/LONG.KV1" > /dev/null
 length=$("$build"/kv1 info "$dir/LONG.KV1" | sed -n 's/^length: \([0-9.]*\) seconds.*/\1/p')
 
 # The headless run: open the song, play it to its end and the pause after

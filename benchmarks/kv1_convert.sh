@@ -10,17 +10,7 @@ kv1=$build/kv1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-# Three bars a staff, 75 staves: 225 bars fill the 25 pages.
-{
-  printf 'X:1\nT:Twenty-five pages\nM:4/4\nL:1/8\nQ:1/4=132\nK:D\n'
-  bar=0
-  while [ $bar -lt 225 ]; do
-    printf 'd2 cB A2 FA | '
-    bar=$((bar + 1))
-    if [ $((bar % 3)) -eq 0 ]; then printf '\nw: la la la la la la\n'; fi
-  done
-} > "$dir/long.abc"
-"$kv1" convert "$dir/long.abc" "$dir/LONG.KV1" > /dev/null
+"$kv1" convert benchmarks/twenty_five_pages.abc "$dir/LONG.KV1" > /dev/null
 pages=$("$kv1" info "$dir/LONG.KV1" | sed -n 's/^pages: \([0-9]*\),.*/\1/p')
 length=$("$kv1" info "$dir/LONG.KV1" | sed -n 's/^length: \([0-9.]*\) seconds.*/\1/p')
 echo "song: $pages pages, $length seconds of music"

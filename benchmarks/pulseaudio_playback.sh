@@ -17,25 +17,7 @@ load=""
 trap 'kill $load 2>/dev/null; rm -rf "$dir"' EXIT
 cp "$build"/kivoplay "$build"/tessary.fon songs/MELODY.KV1 "$dir"/
 printf 2 > "$dir"/sounder.txt
-cat > "$dir"/keys <<'KEYS'
-key space
-wait 20
-key space
-wait 2
-key alt-f
-wait 2
-key enter
-wait 2
-key enter
-wait 2
-key alt-f
-wait 2
-key down down enter
-wait 7000
-key esc
-wait 2
-key y
-KEYS
+cp benchmarks/play_melody_fm.keys "$dir"/keys
 # An event's sample leaves the program 20 ms after its time less one
 # device buffer (256 samples at 48 kHz) it is handed over ahead.
 own_ms=14.7

@@ -11,25 +11,7 @@ dir=$(mktemp -d)
 trap 'kill $load 2>/dev/null; rm -rf "$dir"' EXIT
 cp "$build"/benchmarks/realtime_player "$build"/tessary.fon songs/MELODY.KV1 "$dir"/
 printf 2 > "$dir"/sounder.txt
-cat > "$dir"/keys <<'KEYS'
-key space
-wait 20
-key space
-wait 2
-key alt-f
-wait 2
-key enter
-wait 2
-key enter
-wait 2
-key alt-f
-wait 2
-key down down enter
-wait 7000
-key esc
-wait 2
-key y
-KEYS
+cp benchmarks/play_melody_fm.keys "$dir"/keys
 load=""
 cores=${LOAD:-16}
 for _ in $(seq "$cores"); do
