@@ -56,4 +56,17 @@ constexpr bool IsHighHead(std::int16_t code) {
   return code == kWholeNoteHigh || (code >= kHalfNoteDown && code <= kThirtySecondNoteDown);
 }
 
+// The written value of a note or rest symbol in 96ths of a whole note (a
+// thirty-second is 3); 0 for the undrawn rests, which have none.
+constexpr int WrittenValueOf(std::int16_t code) {
+  constexpr int kValues[] = {96, 48, 24, 12, 6, 3};
+  if (code == kWholeNoteHigh || code == kWholeNoteLow) return 96;
+  if (code >= kHalfNoteUp && code <= kThirtySecondNoteUp) return kValues[code - kHalfNoteUp + 1];
+  if (code >= kHalfNoteDown && code <= kThirtySecondNoteDown) {
+    return kValues[code - kHalfNoteDown + 1];
+  }
+  if (code >= kWholeRest && code <= kThirtySecondRest) return kValues[code - kWholeRest];
+  return 0;
+}
+
 }  // namespace kv1

@@ -93,23 +93,6 @@ std::string Plural(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The value of a note or rest symbol as a fraction of a quarter note; 0 for
-// the undrawn rests, which have none.
-double QuartersOf(std::int16_t code) {
-  static const double kValues[] = {4, 2, 1, 0.5, 0.25, 0.125};
-  if (code == kv1::kWholeNoteHigh || code == kv1::kWholeNoteLow) return 4;
-  if (code >= kv1::kHalfNoteUp && code <= kv1::kThirtySecondNoteUp) {
-    return kValues[code - kv1::kHalfNoteUp + 1];
-  }
-  if (code >= kv1::kHalfNoteDown && code <= kv1::kThirtySecondNoteDown) {
-    return kValues[code - kv1::kHalfNoteDown + 1];
-  }
-  if (code >= kv1::kWholeRest && code <= kv1::kThirtySecondRest) {
-    return kValues[code - kv1::kWholeRest];
-  }
-  return 0;
-}
-
 std::string NameOf(int step, int alter) {
   std::string name(1, "CDEFGAB"[step % 7]);
   if (alter > 0) name += '#';
@@ -241,7 +224,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
   // less than it is stored, each rest its whole length.
   std::map<std::string, int> off_beat;
   for (const kv1::Record& r : kept) {
-    const double quarters = QuartersOf(r.glyph);
+    const double quarters = kv1::WrittenValueOf(r.glyph) / 24.0;
     if (quarters == 0 || r.group != 0) continue;
     const bool note = kv1::IsNote(r.glyph);
     const double sounds = note ? r.ticks - 1 : r.ticks;

@@ -20,22 +20,6 @@ constexpr int kLyricX = 100;               // where a lyric line starts
 constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int kNoAlter = 99;
 
-// The value of a note or rest symbol; 0 for the rests no symbol draws.
-int ValueUnitsOf(std::int16_t code) {
-  static const int kValues[] = {96, 48, 24, 12, 6, 3};
-  if (code == kv1::kWholeNoteHigh || code == kv1::kWholeNoteLow) return 96;
-  if (code >= kv1::kHalfNoteUp && code <= kv1::kThirtySecondNoteUp) {
-    return kValues[code - kv1::kHalfNoteUp + 1];
-  }
-  if (code >= kv1::kHalfNoteDown && code <= kv1::kThirtySecondNoteDown) {
-    return kValues[code - kv1::kHalfNoteDown + 1];
-  }
-  if (code >= kv1::kWholeRest && code <= kv1::kThirtySecondRest) {
-    return kValues[code - kv1::kWholeRest];
-  }
-  return 0;
-}
-
 int NaturalKey(int step) { return 12 * (step / 7 + 1) + kSemitone[step % 7]; }
 
 int FifthsOfKeyIndex(int key) { return key >= 8 ? key - 7 : -key; }
@@ -211,7 +195,7 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     n.x = r.x;
     n.glyph = r.glyph;
     n.ticks = r.ticks;
-    n.value_units = ValueUnitsOf(r.glyph);
+    n.value_units = kv1::WrittenValueOf(r.glyph);
     n.stored_quarters = static_cast<double>(r.ticks) * tempo / kQuarterTickFactor;
     if (n.kind == WrittenItem::Kind::kNote) {
       n.stem_down = kv1::IsHighHead(r.glyph);
