@@ -39,12 +39,13 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     const std::string_view arg = argv[i];
     if (!NamesSong(arg)) {
       command.request = CommandLineRequest::kBadArgument;
-      command.refusal = "'" + std::string(arg) + "' is no song: a song's name ends in .kv1";
+      command.refusal =
+          std::string("'").append(arg).append("' is no song: a song's name ends in .kv1");
       return command;
     }
     if (command.song) {
       command.request = CommandLineRequest::kBadArgument;
-      command.refusal = "one song at a time: '" + std::string(arg) + "' is a second";
+      command.refusal = std::string("one song at a time: '").append(arg).append("' is a second");
       return command;
     }
     command.song = std::filesystem::path(arg);

@@ -59,8 +59,11 @@ std::string WriteTemporary(const std::filesystem::path& temporary, const std::st
 }
 
 std::filesystem::path TemporaryFor(const std::filesystem::path& target) {
-  return target.parent_path() /
-         ("." + target.filename().string() + "-" + std::to_string(::getpid()));
+  std::string name = ".";
+  name += target.filename().string();
+  name += '-';
+  name += std::to_string(::getpid());
+  return target.parent_path() / name;
 }
 
 // The file appears whole, and only if it is not there: a user's own copy,

@@ -82,7 +82,7 @@ TEST(SongArgument, OpensTheSongAsOpenDoesFromAnyFolderAmongAnyNumberOfSongs) {
     fs::create_directories(folder);
     fs::copy_file(rain, folder / c.song);
     for (int i = 0; i < c.fillers; ++i) {
-      const std::string name = "A" + std::to_string(10 + i) + ".KV1";
+      const std::string name = std::to_string(10 + i).insert(0, 1, 'A') + ".KV1";
       kv1::WriteBytes(folder / name, kv1::SongFileBytes(testing_support::ThreeNoteSong()));
     }
     ProgramOptions options;

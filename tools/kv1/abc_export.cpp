@@ -38,7 +38,7 @@ std::string LengthText(int units) {
   const int den = kUnitUnits / g;
   std::string text = num == 1 ? "" : std::to_string(num);
   if (den == 2) text += "/";
-  if (den > 2) text += "/" + std::to_string(den);
+  if (den > 2) text += '/' + std::to_string(den);
   return text;
 }
 
@@ -135,7 +135,8 @@ std::string AbcTuneText(const WrittenScore& score) {
       if (units <= 0) continue;  // no length to write
       if (it.triplet == 1) line += "(3";
       if (it.kind == WrittenItem::Kind::kRest) {
-        line += "z" + LengthText(units) + " ";
+        line += 'z';
+        line += LengthText(units) + ' ';
         continue;
       }
       has_notes = true;
