@@ -152,7 +152,9 @@ std::string SyllableOf(const std::vector<std::uint8_t>& data) {
     text += shown;
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && (text.front() == '/' || text.front() == '\\')) text.erase(0, 1);
+  while (!text.empty() && (text.front() == '/' || text.front() == '\\' || text.front() == ' ')) {
+    text.erase(0, 1);
+  }
   return text;
 }
 
@@ -185,6 +187,9 @@ std::vector<TimedText> LyricsOf(const std::vector<host::SmfPlacedEvent>& events,
       }
       if (type == kText && !e.data.empty() && e.data[0] == '@') continue;  // karaoke headings
       std::string syllable = SyllableOf(e.data);
+      // A text of words is a title or remark (abc2midi names its lyric track
+      // so): a karaoke file sends a syllable at a time.
+      if (type == kText && syllable.find(' ') != std::string::npos) continue;
       if (type == kText) {
         const bool starts_word =
             e.data.empty() || e.data[0] == ' ' || e.data[0] == '/' || e.data[0] == '\\';
