@@ -21,6 +21,7 @@
 #include "kv1/symbols.h"
 #include "lyric_width.h"
 #include "midi_beat.h"
+#include "midi_signatures.h"
 #include "player_session.h"
 #include "song_writing.h"
 #include "whole_output.h"
@@ -264,9 +265,6 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
   bool tempo_seen = false;
   for (const host::SmfPlacedEvent& p : events) {
     const host::SmfEvent& e = *p.event;
-    const double at = static_cast<double>(e.tick) * units_per_pulse;
-    // Meter and key from the conductor track and the one taken.
-    const bool ours = p.track == 0 || static_cast<int>(p.track) + 1 == track || choice.channel;
     if (e.is_meta(host::kSmfMetaTempo) && host::SmfTempoOf(e)) {
       const double us = *host::SmfTempoOf(e);
       // Of tempos at the start the last holds.
@@ -276,26 +274,16 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
         ++facts.tempo_changes;
       }
       tempo_seen = true;
-    } else if (ours && e.is_meta(host::kSmfMetaTimeSignature) && e.data.size() >= 2) {
-      const int num = e.data[0];
-      const int den_power = e.data[1];
-      if (num == 0 || den_power > 5) continue;
-      const int bar_units = num * 4 * kBeatUnits / (1 << den_power);
-      // Of meters at one time the last holds; the first holds from the start.
-      auto& meters = facts.meters;
-      if (!meters.empty() && (meters.back().at == at || (meters.size() == 1 && at == 0))) {
-        meters.pop_back();
-      }
-      if (meters.empty() || meters.back().bar_units != bar_units) {
-        meters.push_back({meters.empty() ? 0 : at, bar_units});
-      }
-    } else if (ours && e.is_meta(host::kSmfMetaKeySignature) && e.data.size() >= 2) {
-      const int sharps = std::clamp(static_cast<int>(static_cast<std::int8_t>(e.data[0])), -7, 7);
-      auto& keys = facts.keys;
-      if (!keys.empty() && (keys.back().at == at || (keys.size() == 1 && at == 0))) keys.pop_back();
-      if (keys.empty() || keys.back().sharps != sharps)
-        keys.push_back({keys.empty() ? 0 : at, sharps});
     }
+  }
+  // Meter and key from the conductor track and the one taken.
+  const MidiSignatures signatures = SignaturesOf(smf, track);
+  for (const MidiMeter& m : signatures.meters) {
+    facts.meters.push_back(
+        {static_cast<double>(m.tick) * units_per_pulse, m.beats * 4 * kBeatUnits / m.beat_value});
+  }
+  for (const MidiKey& k : signatures.keys) {
+    facts.keys.push_back({static_cast<double>(k.tick) * units_per_pulse, k.sharps});
   }
   for (const PairedNote& n : PairedNotes(events)) {
     const bool ours = choice.channel ? n.channel == *choice.channel : n.track == track;
