@@ -247,6 +247,9 @@ const std::map<std::string, std::string> kAbcFixtures = {
      "X:1\nT:lyrics\nM:6/8\nL:1/8\nQ:1/4=132\nK:G\n"
      "D | G2 A B2 c | d3- d2 B | c2 A F2 D | G3 z2 |\n"
      "w:The wind a-cross the wa-ter _ calls me home a-gain\n"},
+    {"METERS",
+     "X:1\nT:meters\nM:3/4\nL:1/8\nQ:1/4=100\nK:A\n"
+     "A2 B2 c2 | d4 c2 | [M:2/4] B2 A2 | [M:6/8] c3 B3 | A6 |\n"},
 };
 
 // A change of key between staves, a natural the new key needs, and a
@@ -353,6 +356,49 @@ TEST_F(Kv1ScoreExportTest, TheMidiFileOfAJigKeepsAbc2midisWrittenBeatItsMeterKey
   EXPECT_EQ(player->pulses_per_quarter, 8 * (17474 / 120 - 1));
   EXPECT_GT(std::fabs(player->notes.back().on_seconds - written->notes.back().on_seconds), 0.05);
   EXPECT_TRUE(ReadMidi(file("player.mid")).meters.empty());
+}
+
+// A change of key within a staff: KV1 to MIDI writes a key a staff, so
+// this comes in from abc2midi's file.
+constexpr const char* kChanges =
+    "X:1\nT:changes\nM:3/4\nL:1/8\nQ:1/4=100\nK:G\n"
+    "G2 A2 B2 | c4 B2 | [M:2/4] A2 G2 | [K:Eb] E2 F2 | G4 |\n"
+    "w:Sing a-long the ri-ver, slow-ly down\n"
+    "[M:3/4] B2 A2 G2 | F6 |\n"
+    "w:home a-gain\n";
+
+// abc2midi writes a change of meter and of key at its tick and the words
+// as karaoke text events; the song made from its file is the one made from
+// the ABC, and info lists the changes.
+TEST_F(Kv1ScoreExportTest, AMidiFileOfAbc2midisComesInWithItsChangesOfMeterAndKeyAndItsWords) {
+  if (!installed(kAbc2midi)) GTEST_SKIP() << "abc2midi (abcmidi) is not installed";
+  Write(file("changes.abc"), kChanges);
+  const auto abc2midi = Tool(kAbc2midi, {"changes.abc", "-o", "changes.mid"}, file(""));
+  ASSERT_EQ(abc2midi.exit_code, 0) << abc2midi.err;
+  convert(file("changes.abc"), "ABC.KV1");
+  const auto run = kv1({"convert", file("changes.mid").string(), file("MID.KV1").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "no syllable left out";
+
+  const SongSummary abc = Summarise(file("ABC.KV1"));
+  const SongSummary midi = Summarise(file("MID.KV1"));
+  ExpectSameMusic(abc, midi, true, "abc2midi's file");
+  // Not the same by chance: the changes are there to keep.
+  EXPECT_EQ(midi.keys.size(), 2u);
+  EXPECT_EQ(midi.words.size(), 12u);
+  EXPECT_NE(std::adjacent_find(midi.bars.begin(), midi.bars.end(),
+                               [](int a, int b) { return b - a == 48; }),
+            midi.bars.end());
+
+  const auto info = kv1({"info", file("changes.mid").string()});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_NE(info.out.find("key signature: 1 sharp\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("changes of key and meter (of tracks 1 and 2):\n"
+                          "  tick 2880, bar 3: time signature 2/4\n"
+                          "  tick 3840, bar 4: key signature 3 flats\n"
+                          "  tick 5760, bar 6: time signature 3/4\n"),
+            std::string::npos)
+      << info.out;
 }
 
 TEST_F(Kv1ScoreExportTest, RainsongGoesToMidiAbcAndMusicXmlWithItsLyricsPitchesAndKeys) {
