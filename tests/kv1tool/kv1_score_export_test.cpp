@@ -150,8 +150,16 @@ SongSummary Summarise(const std::filesystem::path& song) {
   int triplet_left = 0;
   bool tie_open = false;
   int clef = 0;
+  int staff = 0;
+  bool bar_closed = true;
   for (std::size_t i = 0; i < r.size(); ++i) {
     const int g = r[i].glyph;
+    // A staff's end closes its bar as a bar line does.
+    if (r[i].page * 4 + r[i].staff != staff) {
+      if (!bar_closed) s.bars.push_back(at);
+      staff = r[i].page * 4 + r[i].staff;
+      bar_closed = true;
+    }
     if (r[i].x == 0 && g >= kv1::kTrebleClef && g <= kv1::kBassClef) {
       s.clef_changes = s.clef_changes || (clef != 0 && g != clef);
       clef = g;
@@ -161,9 +169,13 @@ SongSummary Summarise(const std::filesystem::path& song) {
       if (index != key) s.keys.emplace_back(at, index);
       key = index;
     }
-    if (g == kv1::kBarLine) s.bars.push_back(at);
+    if (g == kv1::kBarLine) {
+      s.bars.push_back(at);
+      bar_closed = true;
+    }
     const bool note = kv1::IsNote(r[i].glyph);
     if (!note && !kv1::IsRest(r[i].glyph)) continue;
+    bar_closed = false;
     if (note && r[i].group == 1 && triplet_left == 0 && next_group(i) == 3) triplet_left = 3;
     int units = ValueOf(g);
     const bool in_triplet = triplet_left > 0;
@@ -191,15 +203,14 @@ SongSummary Summarise(const std::filesystem::path& song) {
   return s;
 }
 
-// The two songs hold the same notes and rests at the same times; the same
-// bar lines, keys and words when asked.
-void ExpectSameMusic(SongSummary a, SongSummary b, bool bars_and_key, bool words,
-                     const std::string& what) {
+// The two songs hold the same notes and rests at the same times, the same
+// keys and words, and the same bar lines when asked.
+void ExpectSameMusic(SongSummary a, SongSummary b, bool bars, const std::string& what) {
   ASSERT_EQ(a.sounds.size(), b.sounds.size()) << what;
   for (std::size_t i = 0; i < a.sounds.size(); ++i) {
     EXPECT_EQ(a.sounds[i], b.sounds[i]) << what << ": sound " << i << " at " << a.sounds[i].at;
   }
-  if (bars_and_key) {
+  if (bars) {
     // A song's last bar line may close it or not; the others stand where they stood.
     auto inner = [&](std::vector<int> bars) {
       const int end = a.sounds.back().at + a.sounds.back().units;
@@ -208,11 +219,16 @@ void ExpectSameMusic(SongSummary a, SongSummary b, bool bars_and_key, bool words
       return bars;
     };
     EXPECT_EQ(inner(a.bars), inner(b.bars)) << what;
-    EXPECT_EQ(a.keys, b.keys) << what;
   }
-  if (words) {
-    EXPECT_EQ(a.words, b.words) << what;
-  }
+  EXPECT_EQ(a.keys, b.keys) << what;
+  EXPECT_EQ(a.words, b.words) << what;
+}
+
+// A first bar shorter than the next: the MIDI file writes only the meter.
+bool HasUpbeat(const SongSummary& s) {
+  std::vector<int> bars = s.bars;
+  std::erase(bars, 0);
+  return bars.size() >= 2 && bars[0] < bars[1] - bars[0];
 }
 
 // Small songs of their own, each showing one thing: written as ABC and made
@@ -231,6 +247,9 @@ const std::map<std::string, std::string> kAbcFixtures = {
      "X:1\nT:lyrics\nM:6/8\nL:1/8\nQ:1/4=132\nK:G\n"
      "D | G2 A B2 c | d3- d2 B | c2 A F2 D | G3 z2 |\n"
      "w:The wind a-cross the wa-ter _ calls me home a-gain\n"},
+    {"METERS",
+     "X:1\nT:meters\nM:3/4\nL:1/8\nQ:1/4=100\nK:A\n"
+     "A2 B2 c2 | d4 c2 | [M:2/4] B2 A2 | [M:6/8] c3 B3 | A6 |\n"},
 };
 
 // A change of key between staves, a natural the new key needs, and a
@@ -339,6 +358,49 @@ TEST_F(Kv1ScoreExportTest, TheMidiFileOfAJigKeepsAbc2midisWrittenBeatItsMeterKey
   EXPECT_TRUE(ReadMidi(file("player.mid")).meters.empty());
 }
 
+// A change of key within a staff: KV1 to MIDI writes a key a staff, so
+// this comes in from abc2midi's file.
+constexpr const char* kChanges =
+    "X:1\nT:changes\nM:3/4\nL:1/8\nQ:1/4=100\nK:G\n"
+    "G2 A2 B2 | c4 B2 | [M:2/4] A2 G2 | [K:Eb] E2 F2 | G4 |\n"
+    "w:Sing a-long the ri-ver, slow-ly down\n"
+    "[M:3/4] B2 A2 G2 | F6 |\n"
+    "w:home a-gain\n";
+
+// abc2midi writes a change of meter and of key at its tick and the words
+// as karaoke text events; the song made from its file is the one made from
+// the ABC, and info lists the changes.
+TEST_F(Kv1ScoreExportTest, AMidiFileOfAbc2midisComesInWithItsChangesOfMeterAndKeyAndItsWords) {
+  if (!installed(kAbc2midi)) GTEST_SKIP() << "abc2midi (abcmidi) is not installed";
+  Write(file("changes.abc"), kChanges);
+  const auto abc2midi = Tool(kAbc2midi, {"changes.abc", "-o", "changes.mid"}, file(""));
+  ASSERT_EQ(abc2midi.exit_code, 0) << abc2midi.err;
+  convert(file("changes.abc"), "ABC.KV1");
+  const auto run = kv1({"convert", file("changes.mid").string(), file("MID.KV1").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "no syllable left out";
+
+  const SongSummary abc = Summarise(file("ABC.KV1"));
+  const SongSummary midi = Summarise(file("MID.KV1"));
+  ExpectSameMusic(abc, midi, true, "abc2midi's file");
+  // Not the same by chance: the changes are there to keep.
+  EXPECT_EQ(midi.keys.size(), 2u);
+  EXPECT_EQ(midi.words.size(), 12u);
+  EXPECT_NE(std::adjacent_find(midi.bars.begin(), midi.bars.end(),
+                               [](int a, int b) { return b - a == 48; }),
+            midi.bars.end());
+
+  const auto info = kv1({"info", file("changes.mid").string()});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_NE(info.out.find("key signature: 1 sharp\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("changes of key and meter (of tracks 1 and 2):\n"
+                          "  tick 2880, bar 3: time signature 2/4\n"
+                          "  tick 3840, bar 4: key signature 3 flats\n"
+                          "  tick 5760, bar 6: time signature 3/4\n"),
+            std::string::npos)
+      << info.out;
+}
+
 TEST_F(Kv1ScoreExportTest, RainsongGoesToMidiAbcAndMusicXmlWithItsLyricsPitchesAndKeys) {
   std::filesystem::copy_file(SampleSong("RAINSONG.KV1"), file("RAINSONG.KV1"));
   convert(file("RAINSONG.KV1"), "rain.mid");
@@ -414,18 +476,18 @@ TEST_F(Kv1ScoreExportTest, SongsComeBackFromAbcAndMidiWithTheirNotesBarsKeysAndW
       const auto back =
           kv1({"convert", file(name + ".abc").string(), file(name + "-ABC.KV1").string()});
       ASSERT_EQ(back.exit_code, 0) << name << ": " << back.err << Text(file(name + ".abc"));
-      ExpectSameMusic(original, Summarise(file(name + "-ABC.KV1")), true, true, name + " via ABC");
+      ExpectSameMusic(original, Summarise(file(name + "-ABC.KV1")), true, name + " via ABC");
     }
 
-    // Through MIDI: the notes at their times, and the bars and key of a
-    // song of one meter and one key.
+    // Through MIDI: the notes at their times, the keys and their changes,
+    // the lyrics, and the bar lines as the meter and its changes place them
+    // (not after an upbeat, which the file does not tell).
     convert(file(name + ".KV1"), name + ".mid");
     convert(file(name + ".mid"), name + "-MID.KV1");
-    const bool one_meter_and_key = kAbcFixtures.count(name) != 0 && name != "LYRICS";
     // The file ends with the last note: a rest after it is no part of it.
     SongSummary notes = original;
     while (!notes.sounds.empty() && notes.sounds.back().key == 0) notes.sounds.pop_back();
-    ExpectSameMusic(notes, Summarise(file(name + "-MID.KV1")), one_meter_and_key, false,
+    ExpectSameMusic(notes, Summarise(file(name + "-MID.KV1")), !HasUpbeat(original),
                     name + " via MIDI");
   }
   if (!waiting.empty()) {

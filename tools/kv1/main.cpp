@@ -74,7 +74,7 @@ bool Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
       return true;
     case Format::kKv1:
       if (c.from == Format::kAbc) return kv1tool::ImportAbc(c, fonts);
-      kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel, c.transpose});
+      kv1tool::ImportMidi(c.input, c.output, {c.track, c.channel, c.transpose}, fonts);
       return true;
     default:
       return true;

@@ -19,7 +19,10 @@
 #include "kv1/score_flow.h"
 #include "kv1/score_layout.h"
 #include "kv1/symbols.h"
+#include "lyric_width.h"
 #include "midi_beat.h"
+#include "midi_lyrics.h"
+#include "midi_signatures.h"
 #include "player_session.h"
 #include "song_writing.h"
 #include "whole_output.h"
@@ -45,20 +48,37 @@ constexpr std::size_t kLongestName = 40;
 // Far more than a melody's file holds: a larger file is not read into memory.
 constexpr std::uint64_t kLargestFileBytes = 64ull << 20;
 
+// Within this of a note's start an event is at the note: a sixty-fourth note.
+constexpr double kAtNote = kGridUnits / 2.0;
+
 struct HeardNote {
   int key = 0;
   double on = 0;  // in twenty-fourths of a quarter note
   double off = 0;
+  std::string syllable;
+  bool tied_on = false;  // the note before sounds on into it
+};
+
+// A meter or key from its time on, times as the notes'.
+struct TimedMeter {
+  double at = 0;
+  int bar_units = 0;
+};
+struct TimedKey {
+  double at = 0;
+  int sharps = 0;
 };
 
 struct FileFacts {
   std::vector<HeardNote> notes;
   double us_per_quarter = 500000;  // the file default
   int tempo_changes = 0;
-  int bar_units = 0;  // no bar lines without a time signature
-  int sharps = 0;
+  // The first of each from the start; without a time signature no bar lines.
+  std::vector<TimedMeter> meters;
+  std::vector<TimedKey> keys;
   int chords = 0;
-  std::string source;  // "track 2" or "channel 3"
+  int syllables_left_out = 0;  // at no note's start
+  std::string source;          // "track 2" or "channel 3"
 };
 
 std::string Why(int error) { return std::strerror(error != 0 ? error : EIO); }
@@ -157,6 +177,7 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
   // Every track's events as they sound, the tracks numbered from 1.
   const std::vector<host::SmfPlacedEvent> events = host::SmfEventsInTimeOrder(smf);
   FileFacts facts;
+  const std::vector<MidiTrackFacts> tracks = TrackFactsOf(smf);
   // Which track: the one asked for, or the melody.
   int track = 0;
   if (choice.track) {
@@ -169,11 +190,11 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
   } else if (choice.channel) {
     facts.source = "channel " + std::to_string(*choice.channel);
   } else {
-    track = MelodyTrack(TrackFactsOf(smf));
+    track = MelodyTrack(tracks);
     if (track != 0) facts.source = "track " + std::to_string(track);
   }
+  const double units_per_pulse = static_cast<double>(kBeatUnits) / smf.division.ticks_per_quarter();
   bool tempo_seen = false;
-  bool meter_seen = false;
   for (const host::SmfPlacedEvent& p : events) {
     const host::SmfEvent& e = *p.event;
     if (e.is_meta(host::kSmfMetaTempo) && host::SmfTempoOf(e)) {
@@ -185,20 +206,22 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
         ++facts.tempo_changes;
       }
       tempo_seen = true;
-    } else if (e.is_meta(host::kSmfMetaTimeSignature) && e.data.size() >= 2 && !meter_seen) {
-      meter_seen = true;
-      const int num = e.data[0];
-      const int den_power = e.data[1];
-      if (num > 0 && den_power <= 5) facts.bar_units = num * 4 * kBeatUnits / (1 << den_power);
     }
   }
-  facts.sharps = SharpsOf(smf);
-  const double units_per_pulse = static_cast<double>(kBeatUnits) / smf.division.ticks_per_quarter();
+  // Meter and key from the conductor track and the one taken.
+  const MidiSignatures signatures = SignaturesOf(smf, track);
+  for (const MidiMeter& m : signatures.meters) {
+    facts.meters.push_back(
+        {static_cast<double>(m.tick) * units_per_pulse, m.beats * 4 * kBeatUnits / m.beat_value});
+  }
+  for (const MidiKey& k : signatures.keys) {
+    facts.keys.push_back({static_cast<double>(k.tick) * units_per_pulse, k.sharps});
+  }
   for (const PairedNote& n : PairedNotes(events)) {
     const bool ours = choice.channel ? n.channel == *choice.channel : n.track == track;
     if (ours) {
       facts.notes.push_back({n.key, static_cast<double>(n.on) * units_per_pulse,
-                             static_cast<double>(n.off) * units_per_pulse});
+                             static_cast<double>(n.off) * units_per_pulse, ""});
     }
   }
   if (facts.notes.empty()) {
@@ -221,6 +244,38 @@ FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice)
     if (!voice.empty() && voice.back().off > n.on) voice.back().off = n.on;
     voice.push_back(n);
   }
+  // Each syllable to the note it starts with; one where a note sounds on
+  // starts a tied note of its own there, as the second note of a tie takes
+  // a syllable in a song.
+  const std::vector<TimedText> lyrics = LyricsOf(events, tracks, track, units_per_pulse);
+  std::vector<HeardNote> sung;
+  std::size_t next = 0;
+  for (const HeardNote& n : voice) {
+    for (; next < lyrics.size() && lyrics[next].at < n.on - kAtNote; ++next) {
+      ++facts.syllables_left_out;
+    }
+    HeardNote piece = n;
+    for (; next < lyrics.size() && lyrics[next].at < n.off - kAtNote; ++next) {
+      const TimedText& lyric = lyrics[next];
+      if (lyric.at > piece.on + kAtNote) {
+        HeardNote rest = piece;
+        rest.on = lyric.at;
+        rest.syllable.clear();
+        rest.tied_on = true;
+        piece.off = lyric.at;
+        sung.push_back(piece);
+        piece = rest;
+      }
+      if (piece.syllable.empty()) {
+        piece.syllable = lyric.syllable;
+      } else {
+        ++facts.syllables_left_out;
+      }
+    }
+    sung.push_back(piece);
+  }
+  facts.syllables_left_out += static_cast<int>(lyrics.size() - next);
+  voice = std::move(sung);
   facts.notes = voice;
   return facts;
 }
@@ -239,7 +294,31 @@ int Quantised(double units, bool allow_triplet) {
 
 class Flow {
  public:
-  Flow(int bar_units, int sharps) : bar_(bar_units), sharps_(sharps) {}
+  explicit Flow(int sharps) : sharps_(sharps) {}
+
+  int at() const { return at_; }
+
+  // Bars of bar_units from at on (not before what is laid out), the first
+  // starting there.
+  void meter(int at, int bar_units, std::size_t source) {
+    at = std::max(at, at_);
+    if (!meters_.empty() && meters_.back().at >= at) {
+      at = meters_.back().at;
+      meters_.pop_back();
+    }
+    meters_.push_back({at, bar_units});
+    if (at == at_ && at_ > 0 && !items.empty() &&
+        items.back().item.kind != kv1::ScoreItem::Kind::kBar) {
+      items.push_back({kv1::BarItem(), "", source});
+    }
+  }
+
+  // The key from here on.
+  void key(int sharps, std::size_t source) {
+    if (sharps == sharps_) return;
+    sharps_ = sharps;
+    items.push_back({kv1::KeyItem(KeyIndexOfSharps(sharps)), "", source});
+  }
 
   void rest(int units, std::size_t source) {
     while (units > 0) {
@@ -250,16 +329,19 @@ class Flow {
     }
   }
 
-  void note(int key, int units, std::size_t source) {
+  void note(int key, int units, const std::string& syllable, bool tied_from, bool tied_to,
+            std::size_t source) {
     const Spelling s = Spell(key, sharps_);
     bool first = true;
     while (units > 0) {
       const int take = std::min(units, room());
       const auto lengths = LengthsOf(take);
       for (std::size_t k = 0; k < lengths.size(); ++k) {
-        const bool more = k + 1 < lengths.size() || take < units;
-        const int group = more ? 1 : first && k == 0 ? 0 : 2;
-        items.push_back({kv1::SpelledNoteItem(s.step, s.alter, lengths[k], group), "", source});
+        const bool more = k + 1 < lengths.size() || take < units || tied_to;
+        const bool opening = first && k == 0;
+        const int group = more ? 1 : opening && !tied_from ? 0 : 2;
+        items.push_back({kv1::SpelledNoteItem(s.step, s.alter, lengths[k], group),
+                         opening ? syllable : "", source});
       }
       first = false;
       advance(take, source);
@@ -268,32 +350,112 @@ class Flow {
   }
 
   // A note of a triplet's length: written as the value it is two thirds of.
-  void triplet_note(int key, int units, int group, std::size_t source) {
+  void triplet_note(int key, int units, int group, const std::string& syllable,
+                    std::size_t source) {
     const Spelling s = Spell(key, sharps_);
     const kv1::Length written = LengthsOf(units * 3 / 2).front();
-    items.push_back({kv1::SpelledNoteItem(s.step, s.alter, written, group, units), "", source});
+    items.push_back(
+        {kv1::SpelledNoteItem(s.step, s.alter, written, group, units), syllable, source});
     advance(units, source);
   }
 
   std::vector<kv1::FlowItem> items;
 
  private:
-  int room() const {
-    if (bar_ == 0) return std::numeric_limits<int>::max();
-    const int r = bar_ - at_ % bar_;
+  struct Meter {
+    int at = 0;
+    int bar_units = 0;  // 0 no bar lines
+  };
+
+  // Where the next bar line after at_ stands; max when none does.
+  int next_bar() {
+    while (current_ + 1 < meters_.size() && meters_[current_ + 1].at <= at_) ++current_;
+    int next = std::numeric_limits<int>::max();
+    if (current_ >= meters_.size()) return next;
+    const Meter& m = meters_[current_];
+    if (m.at > at_) return m.at;
+    if (current_ + 1 < meters_.size()) next = meters_[current_ + 1].at;
+    if (m.bar_units > 0) {
+      next = std::min(next, m.at + ((at_ - m.at) / m.bar_units + 1) * m.bar_units);
+    }
+    return next;
+  }
+  int room() {
+    const int next = next_bar();
+    if (next == std::numeric_limits<int>::max()) return next;
+    const int r = next - at_;
     return r % kGridUnits == 0 ? r : r + (kGridUnits - r % kGridUnits);
   }
   void advance(int units, std::size_t source) {
-    if (bar_ == 0) return;
-    const int before = at_ / bar_;
+    const int next = next_bar();
     at_ += units;
-    if (at_ / bar_ != before) items.push_back({kv1::BarItem(), "", source});
+    if (at_ >= next) items.push_back({kv1::BarItem(), "", source});
   }
 
-  int bar_ = 0;
   int sharps_ = 0;
   int at_ = 0;
+  std::vector<Meter> meters_;
+  std::size_t current_ = 0;
 };
+
+// The melody as the layout takes it: rests between the notes, bar lines by
+// the meter in effect, a key where it changes; item sources are note indices.
+std::vector<kv1::FlowItem> FlowOf(const FileFacts& facts) {
+  const std::vector<HeardNote>& notes = facts.notes;
+  Flow flow(facts.keys.empty() ? 0 : facts.keys[0].sharps);
+  const int triplet = kv1::UnitsOf(kv1::Length::kTriplet);
+  // The first meter holds from the start.
+  std::size_t meter = 0;
+  if (!facts.meters.empty()) flow.meter(0, facts.meters[meter++].bar_units, 0);
+  std::size_t key = facts.keys.empty() ? 0 : 1;
+  // The keys that start by then.
+  const auto keys_until = [&](double until, std::size_t source) {
+    while (key < facts.keys.size() && facts.keys[key].at <= until + kAtNote) {
+      flow.key(facts.keys[key++].sharps, source);
+    }
+  };
+  double heard_until = 0;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const HeardNote& n = notes[i];
+    const int gap = Quantised(n.on - heard_until, false);
+    // A note shorter than the shortest is still a note.
+    const int units = std::max(kGridUnits, Quantised(n.off - n.on, true));
+    // The meters that start before the note ends, placed from where the rest before it starts.
+    while (meter < facts.meters.size() && facts.meters[meter].at < n.off - kAtNote) {
+      const TimedMeter& m = facts.meters[meter++];
+      const int from = std::clamp(Quantised(m.at - heard_until, false), 0, gap + units);
+      flow.meter(flow.at() + from, m.bar_units, i);
+    }
+    keys_until(heard_until, i);
+    if (gap > 0) flow.rest(gap, i);
+    keys_until(n.on, i);
+    // Three triplet notes in a row without a gap make a triplet.
+    const bool tied_to = i + 1 < notes.size() && notes[i + 1].tied_on;
+    if ((units == triplet || units == triplet / 2) && i + 2 < notes.size() && !tied_to &&
+        !n.tied_on && !notes[i + 2].tied_on && !(i + 3 < notes.size() && notes[i + 3].tied_on)) {
+      const HeardNote& b = notes[i + 1];
+      const HeardNote& c = notes[i + 2];
+      const bool joined =
+          Quantised(b.on - n.off, false) == 0 && Quantised(c.on - b.off, false) == 0;
+      if (joined && Quantised(b.off - b.on, true) == units &&
+          Quantised(c.off - c.on, true) == units) {
+        flow.triplet_note(n.key, units, 1, n.syllable, i);
+        flow.triplet_note(b.key, units, 3, b.syllable, i + 1);
+        flow.triplet_note(c.key, units, 3, c.syllable, i + 2);
+        heard_until = c.off;
+        i += kTripletNotes - 1;
+        continue;
+      }
+    }
+    if (units == triplet || units == triplet / 2) {
+      flow.triplet_note(n.key, units, 0, n.syllable, i);
+    } else {
+      flow.note(n.key, units, n.syllable, n.tied_on, tied_to, i);
+    }
+    heard_until = n.off;
+  }
+  return flow.items;
+}
 
 }  // namespace
 
@@ -418,7 +580,7 @@ std::optional<int> TransposeIntoReach(int lowest, int highest, int sharps) {
 }
 
 void ImportMidi(const std::filesystem::path& midi, const std::filesystem::path& song,
-                const MidiChoice& choice) {
+                const MidiChoice& choice, const std::filesystem::path& fonts) {
   FileFacts facts = ReadFacts(midi, choice);
   const std::string where = midi.string() + ": " + facts.source;
   // Past this the melody makes more songs than anyone would page through:
@@ -431,24 +593,36 @@ void ImportMidi(const std::filesystem::path& midi, const std::filesystem::path& 
   for (const HeardNote& n : facts.notes) {
     if (n.off > kMostSongs * kFarthestUnits) throw ConvertError(too_long);
   }
-  // Moved as asked, and what a staff still cannot show by whole octaves
-  // into its reach.
-  const int sharps = TransposedSharps(facts.sharps, choice.transpose);
-  const KeyReach reach = ReachOf(sharps);
+  // Moved as asked, the keys with the notes, and what a staff still cannot
+  // show by whole octaves into the reach of the key it is in.
+  for (TimedKey& k : facts.keys) k.sharps = TransposedSharps(k.sharps, choice.transpose);
+  const auto key_at = [&](std::size_t k) { return facts.keys.empty() ? 0 : facts.keys[k].sharps; };
   int folded = 0;
+  std::optional<KeyReach> folded_into;
+  bool reaches_differ = false;
+  std::size_t k = 0;
   for (HeardNote& n : facts.notes) {
+    while (k + 1 < facts.keys.size() && facts.keys[k + 1].at <= n.on + kAtNote) ++k;
+    const KeyReach reach = ReachOf(key_at(k));
     n.key += choice.transpose;
     if (reach.holds(n.key)) continue;
     ++folded;
+    if (folded_into &&
+        (folded_into->lowest != reach.lowest || folded_into->highest != reach.highest)) {
+      reaches_differ = true;
+    }
+    folded_into = reach;
     while (n.key < reach.lowest) n.key += 12;
     while (n.key > reach.highest) n.key -= 12;
   }
   if (folded > 0) {
+    const std::string keys = reaches_differ ? "by the key each is in"
+                                            : std::to_string(folded_into->lowest) + " to " +
+                                                  std::to_string(folded_into->highest);
     std::fprintf(stderr,
-                 "kv1: %s: warning: %d %s outside the keys the staves show (%d to %d) moved by "
+                 "kv1: %s: warning: %d %s outside the keys the staves show (%s) moved by "
                  "whole octaves into them\n",
-                 where.c_str(), folded, folded == 1 ? "note" : "notes", reach.lowest,
-                 reach.highest);
+                 where.c_str(), folded, folded == 1 ? "note" : "notes", keys.c_str());
   }
   if (facts.chords > 0) {
     std::fprintf(stderr,
@@ -460,48 +634,40 @@ void ImportMidi(const std::filesystem::path& midi, const std::filesystem::path& 
     std::fprintf(stderr, "kv1: %s: warning: the tempo changes %d times; the song keeps the first\n",
                  midi.string().c_str(), facts.tempo_changes);
   }
-  Flow flow(facts.bar_units, sharps);
-  const int triplet = kv1::UnitsOf(kv1::Length::kTriplet);
-  double heard_until = 0;
-  for (std::size_t i = 0; i < facts.notes.size(); ++i) {
-    const HeardNote& n = facts.notes[i];
-    const int gap = Quantised(n.on - heard_until, false);
-    if (gap > 0) flow.rest(gap, i);
-    // A note shorter than the shortest is still a note.
-    const int units = std::max(kGridUnits, Quantised(n.off - n.on, true));
-    // Three triplet notes in a row without a gap make a triplet.
-    if ((units == triplet || units == triplet / 2) && i + 2 < facts.notes.size()) {
-      const HeardNote& b = facts.notes[i + 1];
-      const HeardNote& c = facts.notes[i + 2];
-      const bool joined =
-          Quantised(b.on - n.off, false) == 0 && Quantised(c.on - b.off, false) == 0;
-      if (joined && Quantised(b.off - b.on, true) == units &&
-          Quantised(c.off - c.on, true) == units) {
-        flow.triplet_note(n.key, units, 1, i);
-        flow.triplet_note(b.key, units, 3, i + 1);
-        flow.triplet_note(c.key, units, 3, i + 2);
-        heard_until = c.off;
-        i += kTripletNotes - 1;
-        continue;
-      }
-    }
-    if (units == triplet || units == triplet / 2) {
-      flow.triplet_note(n.key, units, 0, i);
-    } else {
-      flow.note(n.key, units, i);
-    }
-    heard_until = n.off;
+  if (facts.syllables_left_out > 0) {
+    std::fprintf(stderr,
+                 "kv1: %s: warning: %d %s at no note's start (or at one that has a syllable) left "
+                 "out\n",
+                 where.c_str(), facts.syllables_left_out,
+                 facts.syllables_left_out == 1 ? "syllable" : "syllables");
   }
   kv1::FlowOptions options;
   options.clef_per_staff = true;
-  options.key = KeyIndexOfSharps(sharps);
+  options.key = KeyIndexOfSharps(key_at(0));
   options.tempo = TempoOfBeat(facts.us_per_quarter);
+  const bool lyrics = std::any_of(facts.notes.begin(), facts.notes.end(),
+                                  [](const HeardNote& n) { return !n.syllable.empty(); });
+  if (lyrics) options.text_width = LyricTextWidth(fonts);
+  // A syllable the lyric line of its staff has no room for is left out.
+  int crowded = 0;
   std::vector<kv1::Song> songs;
-  try {
-    songs = kv1::LayOutFlowSongs(flow.items, options);
-  } catch (const kv1::FlowRefusal& refusal) {
-    throw ConvertError(where + ", note " + std::to_string(refusal.source() + 1) + ": " +
-                       refusal.what());
+  for (;;) {
+    try {
+      songs = kv1::LayOutFlowSongs(FlowOf(facts), options);
+      break;
+    } catch (const kv1::FlowRefusal& refusal) {
+      std::string& syllable = facts.notes[refusal.source()].syllable;
+      if (syllable.empty()) {
+        throw ConvertError(where + ", note " + std::to_string(refusal.source() + 1) + ": " +
+                           refusal.what());
+      }
+      syllable.clear();
+      ++crowded;
+    }
+  }
+  if (crowded > 0) {
+    std::fprintf(stderr, "kv1: %s: warning: %d %s the lyric lines have no room for left out\n",
+                 where.c_str(), crowded, crowded == 1 ? "syllable" : "syllables");
   }
   if (songs.size() > kMostSongs) throw ConvertError(too_long);
   WriteSongs(song.string(), songs, "the notes of " + facts.source, where);

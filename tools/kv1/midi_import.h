@@ -23,9 +23,9 @@ struct MidiChoice {
 };
 
 // Throws ConvertError naming the file and why. song may hold one %d, the
-// song's number from 1.
+// song's number from 1; fonts, the player's font file, places the lyrics.
 void ImportMidi(const std::filesystem::path& midi, const std::filesystem::path& song,
-                const MidiChoice& choice);
+                const MidiChoice& choice, const std::filesystem::path& fonts);
 
 // What the import and `kv1 info` share.
 

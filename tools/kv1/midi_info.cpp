@@ -1,17 +1,20 @@
 #include "midi_info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "host/midi/smf_file.h"
 #include "midi_beat.h"
 #include "midi_import.h"
+#include "midi_signatures.h"
 
 namespace kv1tool {
 namespace {
 
-// A long tempo map is cut here: the song keeps only the first anyway.
+// A long tempo map, or list of changes of key and meter, is cut here.
 constexpr std::size_t kTemposListed = 8;
+constexpr std::size_t kChangesListed = 8;
 
 std::string Plural(long long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -66,6 +69,39 @@ std::string HowItConverts(const MidiTrackFacts& track, int sharps) {
   }
   if (*shift == 0) return "converts as it is";
   return "converts with --transpose " + std::to_string(*shift);
+}
+
+// Each change of meter or key after the first, as the import takes them,
+// in time order: "tick 2880, bar 3: time signature 2/4".
+std::vector<std::string> ChangesOf(const host::SmfFile& smf, int track) {
+  const MidiSignatures signatures = SignaturesOf(smf, track);
+  struct Change {
+    std::uint64_t tick = 0;
+    std::string what;
+  };
+  std::vector<Change> changes;
+  for (std::size_t i = 1; i < signatures.meters.size(); ++i) {
+    const MidiMeter& m = signatures.meters[i];
+    changes.push_back(
+        {m.tick, "time signature " + std::to_string(m.beats) + "/" + std::to_string(m.beat_value)});
+  }
+  for (std::size_t i = 1; i < signatures.keys.size(); ++i) {
+    const MidiKey& k = signatures.keys[i];
+    changes.push_back({k.tick, "key signature " + SignatureOf(k.sharps)});
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const Change& a, const Change& b) { return a.tick < b.tick; });
+  std::vector<std::string> lines;
+  for (const Change& c : changes) {
+    std::string where = "tick " + std::to_string(c.tick);
+    // Bars only where there are bar lines: in beats, with a meter.
+    if (!smf.division.in_frames() && !signatures.meters.empty()) {
+      where += ", bar " +
+               std::to_string(BarAt(signatures.meters, c.tick, smf.division.ticks_per_quarter()));
+    }
+    lines.push_back(where + ": " + c.what);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -140,6 +176,19 @@ std::string MidiReport(const std::filesystem::path& midi) {
             (f.overlapping ? "notes overlap" : "one voice") + ", ";
     text += frames ? "cannot convert" : HowItConverts(f, sharps);
     line(text);
+  }
+
+  const std::vector<std::string> changes = ChangesOf(smf, melody);
+  if (!changes.empty()) {
+    // Of the tracks the import takes them from by default.
+    const std::string of = melody == 0   ? "every track"
+                           : melody == 1 ? "track 1"
+                                         : "tracks 1 and " + std::to_string(melody);
+    line("changes of key and meter (of " + of + "):");
+    for (std::size_t i = 0; i < changes.size() && i < kChangesListed; ++i) line("  " + changes[i]);
+    if (changes.size() > kChangesListed) {
+      line("  and " + std::to_string(changes.size() - kChangesListed) + " more");
+    }
   }
   return out;
 }

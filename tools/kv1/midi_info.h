@@ -1,7 +1,8 @@
 #pragma once
 // `kv1 info FILE.mid`: what a MIDI file holds as the import sees it: its
-// format, division and tempo map, and a line a track with its notes, their
-// keys, and how it converts, the default choice marked.
+// format, division, key signature and tempo map, a line a track with its
+// notes, their keys, and how it converts, the default choice marked, and
+// the changes of key and meter the default choice is laid out with.
 
 #include <filesystem>
 #include <string>
