@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,17 +117,31 @@ struct TrackLine {
   std::string line;
 };
 
+// The lines "* track N ..." (the default) and "  track N ...".
 std::vector<TrackLine> TrackLines(const std::string& report) {
-  static const std::regex kTrack(R"(^([* ]) track (\d+) .*)");
   std::vector<TrackLine> lines;
   std::istringstream in(report);
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_match(line, m, kTrack)) {
-      lines.push_back({m[1] == "*", std::stoi(m[2]), line});
-    }
+    const bool marked = line.starts_with("* track ");
+    if (!marked && !line.starts_with("  track ")) continue;
+    const std::size_t digits = line.find_first_not_of("0123456789", 8);
+    if (digits == 8 || digits == std::string::npos || line[digits] != ' ') continue;
+    lines.push_back({marked, std::stoi(line.substr(8, digits - 8)), line});
   }
   return lines;
+}
+
+// N of a line that ends "converts with --transpose N".
+std::optional<std::string> TransposeAdvised(const std::string& line) {
+  static const std::string kAdvice = "converts with --transpose ";
+  const std::size_t at = line.rfind(kAdvice);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string n = line.substr(at + kAdvice.size());
+  const std::size_t first = n.starts_with('-') ? 1 : 0;
+  if (n.size() == first || n.find_first_not_of("0123456789", first) != std::string::npos) {
+    return std::nullopt;
+  }
+  return n;
 }
 
 bool Folded(const testing_support::ProgramRun& run) {
@@ -170,13 +184,12 @@ void CheckRealFile(const fs::path& midi, const fs::path& dir) {
             std::string::npos)
       << run.out;
   EXPECT_TRUE(fs::exists(dir / (midi.stem().string() + "1.KV1")));
-  static const std::regex kTranspose(R"(converts with --transpose (-?\d+)$)");
-  std::smatch m;
+  const std::optional<std::string> transpose = TransposeAdvised(chosen->line);
   if (chosen->line.ends_with("converts as it is")) {
     EXPECT_FALSE(Folded(run)) << run.err;
-  } else if (std::regex_search(chosen->line, m, kTranspose)) {
+  } else if (transpose) {
     EXPECT_TRUE(Folded(run)) << run.err;
-    const auto moved = RunKv1({"convert", midi.string(), out, "--transpose", m[1]}, dir);
+    const auto moved = RunKv1({"convert", midi.string(), out, "--transpose", *transpose}, dir);
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
     EXPECT_FALSE(Folded(moved)) << moved.err;
   } else {

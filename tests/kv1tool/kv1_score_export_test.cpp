@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -510,19 +509,27 @@ struct XmlNote {
 
 std::vector<XmlNote> XmlNotes(const std::string& xml, int* measures) {
   std::vector<XmlNote> notes;
-  static const std::regex kNote("<note[ >][\\s\\S]*?</note>");
-  static const std::regex kDivisions("<divisions>(\\d+)</divisions>");
-  std::smatch m;
-  const double divisions = std::regex_search(xml, m, kDivisions) ? std::stod(m[1].str()) : 1.0;
+  // The text of the first <name>...</name> in text.
   auto tag = [](const std::string& text, const std::string& name) -> std::optional<std::string> {
-    const std::regex re("<" + name + ">([^<]*)</" + name + ">");
-    std::smatch found;
-    if (!std::regex_search(text, found, re)) return std::nullopt;
-    return found[1].str();
+    const std::string open = "<" + name + ">";
+    const std::size_t start = text.find(open);
+    if (start == std::string::npos) return std::nullopt;
+    const std::size_t end = text.find("</" + name + ">", start);
+    if (end == std::string::npos) return std::nullopt;
+    return text.substr(start + open.size(), end - start - open.size());
   };
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), kNote); it != std::sregex_iterator();
-       ++it) {
-    const std::string n = it->str();
+  const double divisions = std::stod(tag(xml, "divisions").value_or("1"));
+  // Each <note ...>...</note> in turn (not <notehead> or <notations>).
+  std::vector<std::string> elements;
+  for (std::size_t at = xml.find("<note"); at != std::string::npos;
+       at = xml.find("<note", at + 1)) {
+    const char after = at + 5 < xml.size() ? xml[at + 5] : '\0';
+    if (after != ' ' && after != '>') continue;
+    const std::size_t end = xml.find("</note>", at);
+    if (end == std::string::npos) break;
+    elements.push_back(xml.substr(at, end + 7 - at));
+  }
+  for (const std::string& n : elements) {
     XmlNote note;
     if (const auto step = tag(n, "step")) {
       static const std::map<char, int> kSemitone = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
