@@ -189,6 +189,50 @@ TEST_F(Kv1AbcConstructsTest, AKeyChangeIsDrawnWhereItComesAndOpensTheStavesAfter
   }
 }
 
+TEST_F(Kv1AbcConstructsTest, AChangeOfClefOpensAStaffOfThatClefAndKey) {
+  using kv1::kBassClef;
+  using kv1::kTrebleClef;
+  using kv1::kTrebleClefOctave;
+  constexpr std::int16_t kTrebleC = kv1::kTrebleKeySignature;
+  constexpr std::int16_t kBassC = kv1::kBassKeySignature;
+  struct Case {
+    std::string header;  // between X: and K:, then K:
+    std::string body;
+    std::vector<std::int16_t> openers;  // each staff's clef and key signature
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"L:1/4\nK:C\n",
+       "C D E F | [K:clef=bass] C, D, E, F, |",
+       {kTrebleClef, kTrebleC, kBassClef, kBassC},
+       {60, 62, 64, 65, 48, 50, 52, 53}},
+      {"L:1/4\nK:C\n",
+       "C D E F |\nK:G clef=bass\nG, A, B, F, |",
+       {kTrebleClef, kTrebleC, kBassClef, kBassC + 8},
+       {60, 62, 64, 65, 55, 57, 59, 54}},
+      // Within a bar, and on to treble-8, which sounds an octave down.
+      {"L:1/4\nK:Bb bass\n",
+       "B,, D, [K:F clef=treble-8] c B |",
+       {kBassClef, kBassC + 2, kTrebleClefOctave, kTrebleC + 1},
+       {46, 50, 60, 58}},
+      // The header's treble-8 still sounds its octave under a treble clef.
+      {"L:1/4\nK:C treble-8\n",
+       "C D | [K:treble] E F |",
+       {kTrebleClefOctave, kTrebleC},
+       {48, 50, 52, 53}},
+  };
+  for (const Case& c : cases) {
+    const Heard h = heard("X:1\n" + c.header + c.body + "\n");
+    EXPECT_EQ(h.keys, c.keys) << c.body;
+    EXPECT_EQ(h.err, "") << c.body;
+    std::vector<std::int16_t> openers;
+    for (const kv1::Record& r : testing_support::ReadSongFile(out() / "T.KV1").records) {
+      if (r.x == 0 || r.x == 38) openers.push_back(r.glyph);
+    }
+    EXPECT_EQ(openers, c.openers) << c.body;
+  }
+}
+
 TEST_F(Kv1AbcConstructsTest, AWarningNamesThePlaceCountAndWhy) {
   const auto abc = out() / "warn.abc";
   std::ofstream(abc) << "X:1\nL:1/4\nK:C\nC !p!D\n~E F\n";

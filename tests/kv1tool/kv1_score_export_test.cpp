@@ -122,7 +122,7 @@ struct SongSummary {
   std::vector<int> bars;
   std::vector<std::pair<int, int>> keys;  // time, key signature index
   std::vector<std::string> words;
-  bool clef_changes = false;
+  std::vector<std::pair<int, int>> clefs;  // time, clef symbol where it changes
 };
 
 int ValueOf(int glyph) {
@@ -153,7 +153,7 @@ SongSummary Summarise(const std::filesystem::path& song) {
   for (std::size_t i = 0; i < r.size(); ++i) {
     const int g = r[i].glyph;
     if (r[i].x == 0 && g >= kv1::kTrebleClef && g <= kv1::kBassClef) {
-      s.clef_changes = s.clef_changes || (clef != 0 && g != clef);
+      if (g != clef) s.clefs.emplace_back(at, g);
       clef = g;
     }
     if ((g >= 11 && g <= 25) || (g >= 31 && g <= 45)) {
@@ -400,22 +400,18 @@ TEST_F(Kv1ScoreExportTest, RainsongGoesToMidiAbcAndMusicXmlWithItsLyricsPitchesA
 }
 
 TEST_F(Kv1ScoreExportTest, SongsComeBackFromAbcAndMidiWithTheirNotesBarsKeysAndWords) {
-  std::vector<std::string> waiting;
   for (const std::string& name : songs()) {
     const SongSummary original = Summarise(file(name + ".KV1"));
     ASSERT_FALSE(original.sounds.empty()) << name;
 
     // Through ABC: everything, lyrics too.
     convert(file(name + ".KV1"), name + ".abc");
-    // The ABC import lays a tune out in one clef, its first.
-    if (original.clef_changes) {
-      waiting.push_back(name);
-    } else {
-      const auto back =
-          kv1({"convert", file(name + ".abc").string(), file(name + "-ABC.KV1").string()});
-      ASSERT_EQ(back.exit_code, 0) << name << ": " << back.err << Text(file(name + ".abc"));
-      ExpectSameMusic(original, Summarise(file(name + "-ABC.KV1")), true, true, name + " via ABC");
-    }
+    const auto back =
+        kv1({"convert", file(name + ".abc").string(), file(name + "-ABC.KV1").string()});
+    ASSERT_EQ(back.exit_code, 0) << name << ": " << back.err << Text(file(name + ".abc"));
+    const SongSummary via_abc = Summarise(file(name + "-ABC.KV1"));
+    ExpectSameMusic(original, via_abc, true, true, name + " via ABC");
+    EXPECT_EQ(original.clefs, via_abc.clefs) << name << " via ABC";
 
     // Through MIDI: the notes at their times, and the bars and key of a
     // song of one meter and one key.
@@ -427,13 +423,6 @@ TEST_F(Kv1ScoreExportTest, SongsComeBackFromAbcAndMidiWithTheirNotesBarsKeysAndW
     while (!notes.sounds.empty() && notes.sounds.back().key == 0) notes.sounds.pop_back();
     ExpectSameMusic(notes, Summarise(file(name + "-MID.KV1")), one_meter_and_key, false,
                     name + " via MIDI");
-  }
-  if (!waiting.empty()) {
-    std::string names;
-    for (const std::string& n : waiting) names += " " + n;
-    GTEST_SKIP() << "KV1 to ABC to KV1 of the songs that change clef waits on the ABC import "
-                    "taking a change of clef:"
-                 << names;
   }
 }
 

@@ -20,7 +20,8 @@ long long TupletTicks(long long units, const AbcEvent& e, int tempo) {
 
 class Flow {
  public:
-  explicit Flow(const AbcTune& tune) : tune_(tune), bottom_(kv1::BottomLineStep(tune.clef)) {}
+  explicit Flow(const AbcTune& tune)
+      : tune_(tune), clef_(tune.clef), bottom_(kv1::BottomLineStep(tune.clef)) {}
 
   std::vector<kv1::FlowItem> items() {
     for (std::size_t i = 0; i < tune_.events.size(); ++i) event(i);
@@ -65,6 +66,12 @@ class Flow {
     if (e.kind == AbcEvent::Kind::kBar) {
       items_.push_back({kv1::BarItem(), "", i});
       return;
+    }
+    if (e.clef != clef_) {
+      // A staff opens with its clef: the new one starts a staff.
+      clef_ = e.clef;
+      bottom_ = kv1::BottomLineStep(e.clef);
+      items_.push_back({kv1::ClefItem(e.clef), "", i});
     }
     if (e.sharps != sharps_) {
       sharps_ = e.sharps;
@@ -127,7 +134,8 @@ class Flow {
   }
 
   const AbcTune& tune_;
-  const int bottom_;
+  kv1::Clef clef_;
+  int bottom_;
   std::vector<kv1::FlowItem> items_;
   int sharps_ = tune_.sharps;
   bool tied_from_before_ = false;

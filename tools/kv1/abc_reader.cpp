@@ -109,10 +109,12 @@ class Reader {
     for (const AbcEvent& e : tune_.events) notes = notes || e.kind == AbcEvent::Kind::kNote;
     if (!notes) refuse(1, "the tune has no notes");
     tune_.sharps = shown_key().sharps;
+    tune_.clef = clef_;
     for (const AbcEvent& e : tune_.events) {
       if (e.kind != AbcEvent::Kind::kBar) {
         tune_.tempo = e.tempo;
         tune_.sharps = e.sharps;
+        tune_.clef = e.clef;
         break;
       }
     }
@@ -180,10 +182,9 @@ class Reader {
     voice_ = id;
     if (voice_ != chosen_) return;
     for (std::string word; words >> word;) {
-      if (const auto clef = ClefOf(word); clef && !clef_fixed_) tune_.clef = *clef;
       if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, false);
+      if (const auto clef = ClefOf(word)) take_clef(*clef);
     }
-    clef_fixed_ = true;
   }
 
   // As abc2midi: an octave the header's clef gives holds for the whole tune.
@@ -191,6 +192,15 @@ class Reader {
     if (header_clef_octave_) return;
     clef_octave_ = octaves;
     header_clef_octave_ = header && octaves != 0;
+  }
+
+  // The staff shows the notes where abc2midi sounds them: a treble clef
+  // after the header's treble-8 still sounds an octave down.
+  void take_clef(kv1::Clef clef) {
+    if (clef == kv1::Clef::kTreble && header_clef_octave_ && clef_octave_ == -1) {
+      clef = kv1::Clef::kTrebleOctave;
+    }
+    clef_ = clef;
   }
 
   // True when the field ends the header.
@@ -224,8 +234,8 @@ class Reader {
           words >> id;
           if (id == chosen_) {
             for (std::string word; words >> word;) {
-              if (const auto clef = ClefOf(word)) tune_.clef = *clef;
               if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, true);
+              if (const auto clef = ClefOf(word)) take_clef(*clef);
             }
           }
         }
@@ -318,7 +328,7 @@ class Reader {
   void key(const std::string& value, bool header) {
     const KeyField k = ReadKeyField(value, sharps_, {line_, field_column_});
     for (int octaves : k.clef_octaves) clef_octave(octaves, header);
-    if (k.clef && header && !clef_fixed_) tune_.clef = *k.clef;
+    if (k.clef) take_clef(*k.clef);
     if (k.octave) octave_shift_ = *k.octave;
     if (k.sharps) {
       signature_ = k.signature;
@@ -789,6 +799,7 @@ class Reader {
     e.units = apply_broken(units, column);
     e.tempo = tempo_;
     e.sharps = shown_key().sharps;
+    e.clef = clef_;
     place_in_tuplet(e);
     push_event(e);
   }
@@ -866,6 +877,7 @@ class Reader {
     e.units = apply_broken(units, n.column);
     e.tempo = tempo_;
     e.sharps = moved.sharps;
+    e.clef = clef_;
     if (e.key < kLowestKey || e.key > kHighestKey) refuse_range(n.column, e.key);
     if (tie_open_) {
       const AbcEvent* before = last_note();
@@ -947,7 +959,7 @@ class Reader {
   std::vector<std::string> voices_;
   std::string chosen_;
   std::string voice_;
-  bool clef_fixed_ = false;
+  kv1::Clef clef_ = kv1::Clef::kTreble;  // in effect, from the header or a change
   std::string parts_;
   std::map<int, int> alters_;  // the bar's accidentals by step
   int bar_ = 0;
