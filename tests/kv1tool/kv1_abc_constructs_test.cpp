@@ -257,6 +257,9 @@ TEST_F(Kv1AbcConstructsTest, WhatCannotBeReadStaysRefusedWithItsPlace) {
       {"(3 C (3 D E F", "4:6", "a tuplet inside a tuplet"},
       {"(10 C D", "4:1", "a tuplet of 2 to 9 notes"},
       {"C c''' D", "4:3", "range"},
+      // The hint moves the whole tune, not only the note refused.
+      {"c'' c'''", "4:1", "range (MIDI keys 32 to 89, G#1 to F6) (--transpose -24 moves the tune)"},
+      {"C,, D c'", "4:1", "ledger line of the staff (no transposition by octaves brings all"},
   };
   for (const Case& c : cases) {
     const auto abc = out() / "bad.abc";
@@ -267,6 +270,14 @@ TEST_F(Kv1AbcConstructsTest, WhatCannotBeReadStaysRefusedWithItsPlace) {
         << c.body << ": " << run.err;
     EXPECT_NE(run.err.find(c.why), std::string::npos) << c.body << ": " << run.err;
   }
+  // Out of range after --transpose: the hint counts from the move asked for.
+  const auto abc = out() / "far.abc";
+  std::ofstream(abc) << "X:1\nL:1/4\nK:F\nF B c\n";
+  const auto run =
+      RunKv1({"convert", abc.string(), (out() / "FAR.KV1").string(), "--transpose", "24"}, out());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(":4:3: a note outside the player's range"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(--transpose 12 moves the tune)"), std::string::npos) << run.err;
 }
 
 // The voice and transposition the command line hands the reader.
@@ -309,18 +320,6 @@ TEST(Kv1AbcReaderOptionsTest, AVoiceByItsIdAndATranspositionRespellingTheNotes) 
   const kv1tool::AbcTune e_major = kv1tool::ReadAbc(text, down);
   EXPECT_EQ(e_major.sharps, 4);
   EXPECT_EQ(keys(e_major), (std::vector<int>{64, 69, 71}));
-  // Out of range after the move: refused with the move that brings it back.
-  kv1tool::AbcOptions far;
-  far.transpose = 24;
-  try {
-    kv1tool::ReadAbc(text, far);
-    ADD_FAILURE() << "read two octaves up";
-  } catch (const kv1tool::AbcRefusal& refusal) {
-    EXPECT_EQ(refusal.at().line, 6);
-    EXPECT_NE(std::string(refusal.what()).find("(--transpose 12 moves the tune)"),
-              std::string::npos)
-        << refusal.what();
-  }
 }
 
 }  // namespace

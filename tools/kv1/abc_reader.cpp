@@ -20,8 +20,6 @@ constexpr int kMiddleCOctave = 4;
 // Octave marks past these leave the player's range whatever the letter.
 constexpr int kLowestOctave = -12;
 constexpr int kHighestOctave = 20;
-constexpr int kLowestKey = 32;
-constexpr int kHighestKey = 89;
 // A note's length: at most 1000 units, a unit divided by at most 1024.
 constexpr long long kMostLengthFactor = 1000;
 constexpr long long kMostLengthDivisor = 1024;
@@ -830,7 +828,7 @@ class Reader {
     while (i < s.size() && (s[i] == '\'' || s[i] == ',')) {
       octave += s[i++] == '\'' ? 1 : -1;
       // Refused before a long run of marks could count past an int.
-      if (octave < kLowestOctave || octave > kHighestOctave) refuse_range(n.column, 0);
+      if (octave < kLowestOctave || octave > kHighestOctave) refuse(n.column, kOutOfPlayerRange);
     }
     const int letter_step = kLetterSteps[std::toupper(static_cast<unsigned char>(letter)) - 'A'];
     n.step = 7 * octave + letter_step;
@@ -854,17 +852,6 @@ class Reader {
     return n;
   }
 
-  [[noreturn]] void refuse_range(int column, int key) const {
-    std::string why = "a note outside the player's range (MIDI keys 32 to 89, G#1 to F6)";
-    if (key != 0) {
-      const int octaves =
-          key < kLowestKey ? (kLowestKey - key + 11) / 12 : -((key - kHighestKey + 11) / 12);
-      why +=
-          " (--transpose " + std::to_string(options_.transpose + 12 * octaves) + " moves the tune)";
-    }
-    refuse(column, why);
-  }
-
   void push_note(const ParsedNote& n, int units) {
     AbcEvent e;
     e.at = {line_, n.column};
@@ -878,7 +865,6 @@ class Reader {
     e.tempo = tempo_;
     e.sharps = moved.sharps;
     e.clef = clef_;
-    if (e.key < kLowestKey || e.key > kHighestKey) refuse_range(n.column, e.key);
     if (tie_open_) {
       const AbcEvent* before = last_note();
       if (before != nullptr && before->key != e.key) {

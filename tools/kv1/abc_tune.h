@@ -13,6 +13,13 @@
 
 namespace kv1tool {
 
+// The MIDI keys the player sounds: the flow refuses a note past them, once
+// the whole tune is known, so that its hint moves every note into reach.
+inline constexpr int kLowestPlayerKey = 32;
+inline constexpr int kHighestPlayerKey = 89;
+inline constexpr const char* kOutOfPlayerRange =
+    "a note outside the player's range (MIDI keys 32 to 89, G#1 to F6)";
+
 struct SourcePlace {
   int line = 0;    // from 1
   int column = 0;  // from 1
