@@ -13,12 +13,15 @@ constexpr int kStavesPerPage = 3;
 
 using Staff = std::vector<const FlowItem*>;
 
-// The key in effect at each item, before it.
+// The key in effect at each item, before it, and the clef of the staff it
+// would stand on.
 class Keys {
  public:
-  Keys(const std::vector<FlowItem>& items, int key) : first_(items.data()) {
+  Keys(const std::vector<FlowItem>& items, int key, Clef clef) : first_(items.data()) {
     for (const FlowItem& f : items) {
+      if (f.item.kind == ScoreItem::Kind::kClef) clef = f.item.clef;
       before_.push_back(key);
+      clefs_.push_back(clef);
       if (f.item.kind == ScoreItem::Kind::kKey) key = f.item.key;
     }
   }
@@ -26,17 +29,22 @@ class Keys {
   // starts with is in that key already.
   int opening(const Staff& staff) const {
     if (staff.empty()) return 0;
-    int key = before_[static_cast<std::size_t>(staff.front() - first_)];
+    int key = before_[index(staff.front())];
     for (const FlowItem* f : staff) {
+      if (f->item.kind == ScoreItem::Kind::kClef) continue;
       if (f->item.kind != ScoreItem::Kind::kKey) break;
       key = f->item.key;
     }
     return key;
   }
+  Clef clef(const Staff& staff) const { return clefs_[index(staff.front())]; }
 
  private:
+  std::size_t index(const FlowItem* f) const { return static_cast<std::size_t>(f - first_); }
+
   const FlowItem* first_;
   std::vector<int> before_;
+  std::vector<Clef> clefs_;
 };
 
 bool Shows(const Staff& staff, Clef clef) {
@@ -49,8 +57,8 @@ bool Shows(const Staff& staff, Clef clef) {
 }
 
 // The clef of a staff; none when no clef shows all its notes.
-std::optional<Clef> ClefOf(const Staff& staff, const FlowOptions& options) {
-  if (!options.clef_per_staff) return options.clef;
+std::optional<Clef> ClefOf(const Staff& staff, const FlowOptions& options, const Keys& keys) {
+  if (!options.clef_per_staff) return keys.clef(staff);
   for (Clef clef : {Clef::kTreble, Clef::kBass, Clef::kTrebleOctave}) {
     if (Shows(staff, clef)) return clef;
   }
@@ -69,7 +77,7 @@ StaffScore ScoreOf(const Staff& staff, Clef clef, const FlowOptions& options, co
 }
 
 bool Fits(const Staff& staff, const FlowOptions& options, const Keys& keys) {
-  const std::optional<Clef> clef = ClefOf(staff, options);
+  const std::optional<Clef> clef = ClefOf(staff, options, keys);
   if (!clef) {
     if (staff.size() == 1) throw FlowRefusal(staff[0]->source, "a note no clef can show");
     return false;
@@ -81,10 +89,12 @@ bool Fits(const Staff& staff, const FlowOptions& options, const Keys& keys) {
   }
 }
 
-// The bars of the melody, each with its closing bar line.
+// The bars of the melody, each with its closing bar line; a change of clef
+// starts a piece of its own, which starts a staff.
 std::vector<Staff> Bars(const std::vector<FlowItem>& items) {
   std::vector<Staff> bars(1);
   for (const FlowItem& f : items) {
+    if (f.item.kind == ScoreItem::Kind::kClef && !bars.back().empty()) bars.emplace_back();
     bars.back().push_back(&f);
     if (f.item.kind == ScoreItem::Kind::kBar) bars.emplace_back();
   }
@@ -101,6 +111,7 @@ std::vector<Staff> Staves(const std::vector<FlowItem>& items, const FlowOptions&
     current.clear();
   };
   for (const Staff& bar : Bars(items)) {
+    if (bar.front()->item.kind == ScoreItem::Kind::kClef) close();
     Staff joined = current;
     joined.insert(joined.end(), bar.begin(), bar.end());
     if (Fits(joined, options, keys)) {
@@ -165,7 +176,7 @@ Song LayOutStaves(const std::vector<Staff>& staves, std::size_t first, std::size
   for (std::size_t k = first; k < last; ++k) {
     const int page = static_cast<int>(k - first) / kStavesPerPage + 1;
     const int number = static_cast<int>(k - first) % kStavesPerPage + 1;
-    StaffScore score = ScoreOf(staves[k], *ClefOf(staves[k], options), options, keys);
+    StaffScore score = ScoreOf(staves[k], *ClefOf(staves[k], options, keys), options, keys);
     // The lyric goes where the notes went: lay out once to learn it.
     StaffPlacement placement;
     {
@@ -183,7 +194,7 @@ constexpr std::size_t kStavesPerSong = static_cast<std::size_t>(kLastPage) * kSt
 }  // namespace
 
 Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options) {
-  const Keys keys(items, options.key);
+  const Keys keys(items, options.key, options.clef);
   const std::vector<Staff> staves = Staves(items, options, keys);
   if (staves.size() > kStavesPerSong) {
     throw FlowRefusal(staves[kStavesPerSong].front()->source,
@@ -193,7 +204,7 @@ Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options) 
 }
 
 std::vector<Song> LayOutFlowSongs(const std::vector<FlowItem>& items, const FlowOptions& options) {
-  const Keys keys(items, options.key);
+  const Keys keys(items, options.key, options.clef);
   const std::vector<Staff> staves = Staves(items, options, keys);
   std::vector<Song> songs;
   for (std::size_t first = 0; first < staves.size(); first += kStavesPerSong) {

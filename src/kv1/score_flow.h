@@ -26,7 +26,7 @@ struct FlowItem {
 };
 
 struct FlowOptions {
-  Clef clef = Clef::kTreble;
+  Clef clef = Clef::kTreble;  // to the first clef item, which starts a staff of its clef
   // Each staff takes the first of treble, bass and treble with an 8 below
   // that shows all its notes; the notes' steps then count from C0, not from
   // the bottom line.

@@ -149,6 +149,12 @@ ScoreItem KeyItem(int key) {
   item.key = key;
   return item;
 }
+ScoreItem ClefItem(Clef clef) {
+  ScoreItem item;
+  item.kind = ScoreItem::Kind::kClef;
+  item.clef = clef;
+  return item;
+}
 ScoreItem SymbolItem(std::int16_t code, int dy) {
   ScoreItem item;
   item.kind = ScoreItem::Kind::kSymbol;
@@ -230,6 +236,9 @@ Laid LayOut(int page, int number, const StaffScore& s, int tempo) {
         add(x, top - 15, KeySignatureCode(s.clef, key));
         alters.assign(kSteps, kNoAlter);
         column += 2;
+        break;
+      case ScoreItem::Kind::kClef:
+        if (item.clef != s.clef) throw LayoutRefusal(i, "a change of clef within a staff");
         break;
       case ScoreItem::Kind::kRest: {
         x = 20 * (column + 1) + 4;

@@ -68,9 +68,11 @@ inline constexpr int kHighestPitch = 58;
 // units, when not 0, is how long the note or rest sounds (a triplet's notes
 // sound shorter than they are written); ticks, when not 0, its timer ticks
 // outright; tempo, when not 0, the tempo it sounds at, not the song's. A key
-// item changes the key signature from there on (key as StaffScore's).
+// item changes the key signature from there on (key as StaffScore's). A clef
+// item stands only where a staff of that clef opens: the flow starts a new
+// staff at it, since a staff shows one clef.
 struct ScoreItem {
-  enum class Kind { kNote, kRest, kBar, kSymbol, kKey };
+  enum class Kind { kNote, kRest, kBar, kSymbol, kKey, kClef };
   Kind kind = Kind::kNote;
   int step = 0;
   Length length = Length::kQuarter;
@@ -84,6 +86,7 @@ struct ScoreItem {
   int ticks = 0;
   int tempo = 0;
   int key = 0;
+  Clef clef = Clef::kTreble;
 };
 ScoreItem NoteItem(int step, Length length, int group = 0, std::int16_t accidental = 0);
 ScoreItem SpelledNoteItem(int step, int alter, Length length, int group = 0, int units = 0);
@@ -91,6 +94,7 @@ ScoreItem RestItem(Length length);
 ScoreItem BarItem();
 ScoreItem SymbolItem(std::int16_t code, int dy);
 ScoreItem KeyItem(int key);
+ScoreItem ClefItem(Clef clef);
 
 // Columns of 20 units: items stand in columns 4 to kLastColumn.
 inline constexpr int kFirstColumn = 4;

@@ -189,6 +189,50 @@ TEST_F(Kv1AbcConstructsTest, AKeyChangeIsDrawnWhereItComesAndOpensTheStavesAfter
   }
 }
 
+TEST_F(Kv1AbcConstructsTest, AChangeOfClefOpensAStaffOfThatClefAndKey) {
+  using kv1::kBassClef;
+  using kv1::kTrebleClef;
+  using kv1::kTrebleClefOctave;
+  constexpr std::int16_t kTrebleC = kv1::kTrebleKeySignature;
+  constexpr std::int16_t kBassC = kv1::kBassKeySignature;
+  struct Case {
+    std::string header;  // between X: and K:, then K:
+    std::string body;
+    std::vector<std::int16_t> openers;  // each staff's clef and key signature
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"L:1/4\nK:C\n",
+       "C D E F | [K:clef=bass] C, D, E, F, |",
+       {kTrebleClef, kTrebleC, kBassClef, kBassC},
+       {60, 62, 64, 65, 48, 50, 52, 53}},
+      {"L:1/4\nK:C\n",
+       "C D E F |\nK:G clef=bass\nG, A, B, F, |",
+       {kTrebleClef, kTrebleC, kBassClef, kBassC + 8},
+       {60, 62, 64, 65, 55, 57, 59, 54}},
+      // Within a bar, and on to treble-8, which sounds an octave down.
+      {"L:1/4\nK:Bb bass\n",
+       "B,, D, [K:F clef=treble-8] c B |",
+       {kBassClef, kBassC + 2, kTrebleClefOctave, kTrebleC + 1},
+       {46, 50, 60, 58}},
+      // The header's treble-8 still sounds its octave under a treble clef.
+      {"L:1/4\nK:C treble-8\n",
+       "C D | [K:treble] E F |",
+       {kTrebleClefOctave, kTrebleC},
+       {48, 50, 52, 53}},
+  };
+  for (const Case& c : cases) {
+    const Heard h = heard("X:1\n" + c.header + c.body + "\n");
+    EXPECT_EQ(h.keys, c.keys) << c.body;
+    EXPECT_EQ(h.err, "") << c.body;
+    std::vector<std::int16_t> openers;
+    for (const kv1::Record& r : testing_support::ReadSongFile(out() / "T.KV1").records) {
+      if (r.x == 0 || r.x == 38) openers.push_back(r.glyph);
+    }
+    EXPECT_EQ(openers, c.openers) << c.body;
+  }
+}
+
 TEST_F(Kv1AbcConstructsTest, AWarningNamesThePlaceCountAndWhy) {
   const auto abc = out() / "warn.abc";
   std::ofstream(abc) << "X:1\nL:1/4\nK:C\nC !p!D\n~E F\n";
@@ -213,6 +257,9 @@ TEST_F(Kv1AbcConstructsTest, WhatCannotBeReadStaysRefusedWithItsPlace) {
       {"(3 C (3 D E F", "4:6", "a tuplet inside a tuplet"},
       {"(10 C D", "4:1", "a tuplet of 2 to 9 notes"},
       {"C c''' D", "4:3", "range"},
+      // The hint moves the whole tune, not only the note refused.
+      {"c'' c'''", "4:1", "range (MIDI keys 32 to 89, G#1 to F6) (--transpose -24 moves the tune)"},
+      {"C,, D c'", "4:1", "ledger line of the staff (no transposition by octaves brings all"},
   };
   for (const Case& c : cases) {
     const auto abc = out() / "bad.abc";
@@ -223,6 +270,14 @@ TEST_F(Kv1AbcConstructsTest, WhatCannotBeReadStaysRefusedWithItsPlace) {
         << c.body << ": " << run.err;
     EXPECT_NE(run.err.find(c.why), std::string::npos) << c.body << ": " << run.err;
   }
+  // Out of range after --transpose: the hint counts from the move asked for.
+  const auto abc = out() / "far.abc";
+  std::ofstream(abc) << "X:1\nL:1/4\nK:F\nF B c\n";
+  const auto run =
+      RunKv1({"convert", abc.string(), (out() / "FAR.KV1").string(), "--transpose", "24"}, out());
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(":4:3: a note outside the player's range"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("(--transpose 12 moves the tune)"), std::string::npos) << run.err;
 }
 
 // The voice and transposition the command line hands the reader.
@@ -265,18 +320,6 @@ TEST(Kv1AbcReaderOptionsTest, AVoiceByItsIdAndATranspositionRespellingTheNotes) 
   const kv1tool::AbcTune e_major = kv1tool::ReadAbc(text, down);
   EXPECT_EQ(e_major.sharps, 4);
   EXPECT_EQ(keys(e_major), (std::vector<int>{64, 69, 71}));
-  // Out of range after the move: refused with the move that brings it back.
-  kv1tool::AbcOptions far;
-  far.transpose = 24;
-  try {
-    kv1tool::ReadAbc(text, far);
-    ADD_FAILURE() << "read two octaves up";
-  } catch (const kv1tool::AbcRefusal& refusal) {
-    EXPECT_EQ(refusal.at().line, 6);
-    EXPECT_NE(std::string(refusal.what()).find("(--transpose 12 moves the tune)"),
-              std::string::npos)
-        << refusal.what();
-  }
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ struct KnownRefusal {
 };
 // Each is what a KV1 song cannot hold: fractions of a semitone, a tune of
 // drums or rests alone, notes past the staff or the player's range in every
-// octave (the test tries --transpose 12, -12, 24 and -24 first), and lyrics
-// wider than a staff of the flow.
+// octave (the test tries --transpose 12, -12, 24 and -24 first; sample2's
+// X:3 and X:11 change between treble and bass staves that no one octave
+// suits, their alto staves and abc2ps's bass written high being neither),
+// and lyrics wider than a staff of the flow.
 const KnownRefusal kKnownRefusals[] = {
     {"daramud.abc", "1", "quarter tones cannot be placed"},
     {"demo.abc", "9", "quarter tones cannot be placed"},
@@ -48,7 +50,9 @@ const KnownRefusal kKnownRefusals[] = {
     {"sample.abc", "1", "a note beyond the third ledger line of the staff"},
     {"sample.abc", "11", "a note outside the player's range"},
     {"sample2.abc", "1", "a note beyond the third ledger line of the staff"},
+    {"sample2.abc", "3", "a note beyond the third ledger line of the staff"},
     {"sample2.abc", "6", "the lyrics under a staff run past 79 characters"},
+    {"sample2.abc", "11", "a note beyond the third ledger line of the staff"},
 };
 
 // Tunes whose melody differs from abc2midi's, and why: reported, not

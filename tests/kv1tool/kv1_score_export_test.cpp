@@ -121,7 +121,7 @@ struct SongSummary {
   std::vector<int> bars;
   std::vector<std::pair<int, int>> keys;  // time, key signature index
   std::vector<std::string> words;
-  bool clef_changes = false;
+  std::vector<std::pair<int, int>> clefs;  // time, clef symbol where it changes
 };
 
 int ValueOf(int glyph) {
@@ -160,7 +160,7 @@ SongSummary Summarise(const std::filesystem::path& song) {
       bar_closed = true;
     }
     if (r[i].x == 0 && g >= kv1::kTrebleClef && g <= kv1::kBassClef) {
-      s.clef_changes = s.clef_changes || (clef != 0 && g != clef);
+      if (g != clef) s.clefs.emplace_back(at, g);
       clef = g;
     }
     if ((g >= 11 && g <= 25) || (g >= 31 && g <= 45)) {
@@ -461,22 +461,18 @@ TEST_F(Kv1ScoreExportTest, RainsongGoesToMidiAbcAndMusicXmlWithItsLyricsPitchesA
 }
 
 TEST_F(Kv1ScoreExportTest, SongsComeBackFromAbcAndMidiWithTheirNotesBarsKeysAndWords) {
-  std::vector<std::string> waiting;
   for (const std::string& name : songs()) {
     const SongSummary original = Summarise(file(name + ".KV1"));
     ASSERT_FALSE(original.sounds.empty()) << name;
 
     // Through ABC: everything, lyrics too.
     convert(file(name + ".KV1"), name + ".abc");
-    // The ABC import lays a tune out in one clef, its first.
-    if (original.clef_changes) {
-      waiting.push_back(name);
-    } else {
-      const auto back =
-          kv1({"convert", file(name + ".abc").string(), file(name + "-ABC.KV1").string()});
-      ASSERT_EQ(back.exit_code, 0) << name << ": " << back.err << Text(file(name + ".abc"));
-      ExpectSameMusic(original, Summarise(file(name + "-ABC.KV1")), true, name + " via ABC");
-    }
+    const auto back =
+        kv1({"convert", file(name + ".abc").string(), file(name + "-ABC.KV1").string()});
+    ASSERT_EQ(back.exit_code, 0) << name << ": " << back.err << Text(file(name + ".abc"));
+    const SongSummary via_abc = Summarise(file(name + "-ABC.KV1"));
+    ExpectSameMusic(original, via_abc, true, name + " via ABC");
+    EXPECT_EQ(original.clefs, via_abc.clefs) << name << " via ABC";
 
     // Through MIDI: the notes at their times, the keys and their changes,
     // the lyrics, and the bar lines as the meter and its changes place them
@@ -488,13 +484,6 @@ TEST_F(Kv1ScoreExportTest, SongsComeBackFromAbcAndMidiWithTheirNotesBarsKeysAndW
     while (!notes.sounds.empty() && notes.sounds.back().key == 0) notes.sounds.pop_back();
     ExpectSameMusic(notes, Summarise(file(name + "-MID.KV1")), !HasUpbeat(original),
                     name + " via MIDI");
-  }
-  if (!waiting.empty()) {
-    std::string names;
-    for (const std::string& n : waiting) names += " " + n;
-    GTEST_SKIP() << "KV1 to ABC to KV1 of the songs that change clef waits on the ABC import "
-                    "taking a change of clef:"
-                 << names;
   }
 }
 
@@ -585,17 +574,18 @@ TEST_F(Kv1ScoreExportTest, TheScoreFilesSayWhatTheStaffShows) {
   const std::string abc = Text(file("rain.abc"));
   for (const char* line :
        {"X:1\nT:RAINSONG\nM:4/4\nL:1/8\nQ:1/4=96\nK:C clef=treble\n",
-        // a tie, the sharp shown, a syllable a note
-        "G2 B2 d2- d2 | e2 c B A4- | A2 z2 ^F2 G2\n",
+        // a tie, the sharp shown, a syllable a note; the staff's end
+        // closes its bar
+        "G2 B2 d2- d2 | e2 c B A4- | A2 z2 ^F2 G2 |\n",
         // the key changes at the staff; a triplet
         "[K:F clef=treble] B2 c2 B2 A2 | (3G2 A2 B2 c4 |",
         "w:Drops keep a time, one two and three, ring-ing on\n",
         // a natural the staff shows; a flat it shows though the key has it
-        "e2 d c B2 =A2 | G8\n", "z2 _d2\n",
+        "e2 d c B2 =A2 | G8 |\n", "z2 _d2 |\n",
         // a bar of five eighths: the meter changes at a staff and
         // within one
         "M:5/8\n[K:Ab clef=treble] c B A G F/ G/ | [M:4/4] B2- B2 z4 | "
-        "[M:2/4] z2 _d2\n",
+        "[M:2/4] z2 _d2 |\n",
         "M:4/4\n[K:Db clef=treble] B4- B4 |", "[K:C clef=bass] G,,2 B,,2 D,2 B,,2"}) {
     EXPECT_NE(abc.find(line), std::string::npos) << line << "\n" << abc;
   }

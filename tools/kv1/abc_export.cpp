@@ -27,6 +27,22 @@ std::string KeyField(const WrittenStaff& staff) {
   return MajorKeyName(staff.fifths) + " clef=" + ClefName(staff.clef);
 }
 
+// A treble-8 staff's notes are written an octave above their sound, which
+// is where abc2midi plays them from.
+int WrittenStep(const WrittenStaff& staff, int step) {
+  return staff.clef == kv1::Clef::kTrebleOctave ? step + 7 : step;
+}
+
+// abc2midi holds the octave of the header's clef for the whole tune: a song
+// that leaves treble-8 opens it in the body instead.
+bool TrebleOctaveInBody(const WrittenScore& score) {
+  if (score.staves.empty() || score.staves[0].clef != kv1::Clef::kTrebleOctave) return false;
+  for (const WrittenStaff& staff : score.staves) {
+    if (staff.clef != kv1::Clef::kTrebleOctave) return true;
+  }
+  return false;
+}
+
 std::string MeterText(const WrittenBar& bar) {
   return std::to_string(bar.beats) + "/" + std::to_string(bar.beat_type);
 }
@@ -93,8 +109,14 @@ std::string AbcTuneText(const WrittenScore& score) {
       }
     }
   }
-  out += "K:" + (score.staves.empty() ? std::string("C clef=treble") : KeyField(score.staves[0])) +
-         "\n";
+  const bool octave_in_body = TrebleOctaveInBody(score);
+  if (score.staves.empty()) {
+    out += "K:C clef=treble\n";
+  } else if (octave_in_body) {
+    out += "K:" + MajorKeyName(score.staves[0].fifths) + " clef=treble\n";
+  } else {
+    out += "K:" + KeyField(score.staves[0]) + "\n";
+  }
   std::map<int, int> bar_alters;  // what ABC holds in effect, by step, to the bar line
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
     const WrittenStaff& staff = score.staves[s];
@@ -107,8 +129,8 @@ std::string AbcTuneText(const WrittenScore& score) {
       }
       break;
     }
-    if (s > 0 &&
-        (staff.fifths != score.staves[s - 1].fifths || staff.clef != score.staves[s - 1].clef)) {
+    if ((s == 0 && octave_in_body) || (s > 0 && (staff.fifths != score.staves[s - 1].fifths ||
+                                                 staff.clef != score.staves[s - 1].clef))) {
       line += "[K:" + KeyField(staff) + "] ";
     }
     std::string words;
@@ -121,6 +143,7 @@ std::string AbcTuneText(const WrittenScore& score) {
     };
     const int key_index = staff.fifths > 0 ? 7 + staff.fifths : -staff.fifths;
     bool has_notes = false;
+    bool open_bar = false;  // notes or rests since the last bar line
     for (std::size_t i = 0; i < staff.items.size(); ++i) {
       const WrittenItem& it = staff.items[i];
       if (const auto m = meter_at.find({s, i}); m != meter_at.end()) {
@@ -129,10 +152,12 @@ std::string AbcTuneText(const WrittenScore& score) {
       if (it.kind == WrittenItem::Kind::kBar) {
         line += "| ";
         bar_alters.clear();
+        open_bar = false;
         continue;
       }
       const int units = it.triplet != 0 ? it.value_units : it.units;
       if (units <= 0) continue;  // no length to write
+      open_bar = true;
       if (it.triplet == 1) line += "(3";
       if (it.kind == WrittenItem::Kind::kRest) {
         line += 'z';
@@ -140,17 +165,22 @@ std::string AbcTuneText(const WrittenScore& score) {
         continue;
       }
       has_notes = true;
-      const auto held = bar_alters.find(it.step);
+      const int step = WrittenStep(staff, it.step);
+      const auto held = bar_alters.find(step);
       const int in_effect =
-          held != bar_alters.end() ? held->second : kv1::KeyAlter(key_index, it.step % 7);
+          held != bar_alters.end() ? held->second : kv1::KeyAlter(key_index, step % 7);
       if (it.shows_accidental || in_effect != it.alter) {
         line += it.alter > 0 ? "^" : it.alter < 0 ? "_" : "=";
-        bar_alters[it.step] = it.alter;
+        bar_alters[step] = it.alter;
       }
-      line += NoteName(it.step) + LengthText(units);
+      line += NoteName(step) + LengthText(units);
       line += it.tie_start ? "- " : " ";
       word(!it.syllable.empty() ? LyricToken(it.syllable) : it.tie_stop ? "_" : "*");
     }
+    // A staff's end closes its bar as a bar line does; in ABC the bar
+    // would run on into the next line.
+    if (open_bar) line += "|";
+    bar_alters.clear();
     while (!line.empty() && line.back() == ' ') line.pop_back();
     if (line.empty()) continue;
     out += line + "\n";

@@ -1,5 +1,7 @@
 #include "abc_flow.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "song_writing.h"
@@ -18,11 +20,63 @@ long long TupletTicks(long long units, const AbcEvent& e, int tempo) {
          (static_cast<long long>(kv1::kQuarterUnits) * tempo * e.tuplet_notes);
 }
 
+// A note's step above the bottom line of its staff.
+int StaffStep(const AbcEvent& e) { return e.step - kv1::BottomLineStep(e.clef); }
+
+// The keys and staff steps of notes, from the lowest to the highest.
+struct Span {
+  int low_key = 0;
+  int high_key = 0;
+  int low_step = 0;
+  int high_step = 0;
+
+  bool fits_moved_by(int octaves) const {
+    return low_key + 12 * octaves >= kLowestPlayerKey &&
+           high_key + 12 * octaves <= kHighestPlayerKey &&
+           low_step + 7 * octaves >= kv1::kLowestStep &&
+           high_step + 7 * octaves <= kv1::kHighestStep;
+  }
+};
+
+Span SpanOf(const AbcEvent& e) { return {e.key, e.key, StaffStep(e), StaffStep(e)}; }
+
+// The fewest octaves that bring every note of the tune into the player's
+// range and onto its staff; none when its notes span more than that holds.
+std::optional<int> OctavesIntoReach(const AbcTune& tune) {
+  std::optional<Span> span;
+  for (const AbcEvent& e : tune.events) {
+    if (e.kind != AbcEvent::Kind::kNote) continue;
+    const Span s = SpanOf(e);
+    if (!span) span = s;
+    span = Span{std::min(span->low_key, s.low_key), std::max(span->high_key, s.high_key),
+                std::min(span->low_step, s.low_step), std::max(span->high_step, s.high_step)};
+  }
+  if (!span) return 0;
+  // Octave marks put a note at most 32 octaves from the player's.
+  for (int distance = 0; distance <= 32; ++distance) {
+    if (span->fits_moved_by(-distance)) return -distance;
+    if (span->fits_moved_by(distance)) return distance;
+  }
+  return std::nullopt;
+}
+
 class Flow {
  public:
-  explicit Flow(const AbcTune& tune) : tune_(tune), bottom_(kv1::BottomLineStep(tune.clef)) {}
+  explicit Flow(const AbcTune& tune)
+      : tune_(tune),
+        clef_(tune.clef),
+        bottom_(kv1::BottomLineStep(tune.clef)),
+        reach_(OctavesIntoReach(tune)) {}
 
   std::vector<kv1::FlowItem> items() {
+    // The player's range is refused first, as reading it would be.
+    for (std::size_t i = 0; i < tune_.events.size(); ++i) {
+      const AbcEvent& e = tune_.events[i];
+      if (e.kind == AbcEvent::Kind::kNote &&
+          (e.key < kLowestPlayerKey || e.key > kHighestPlayerKey)) {
+        refuse(i, kOutOfPlayerRange + moves());
+      }
+    }
     for (std::size_t i = 0; i < tune_.events.size(); ++i) event(i);
     return items_;
   }
@@ -32,9 +86,10 @@ class Flow {
     throw AbcRefusal(tune_.events[i].at, why);
   }
 
-  // A hint of the octaves that bring a note onto the staff.
-  std::string moves(int octaves) const {
-    return " (--transpose " + std::to_string(tune_.transposed + 12 * octaves) + " moves the tune)";
+  // A hint of the transposition that brings the whole tune into reach.
+  std::string moves() const {
+    if (!reach_) return " (no transposition by octaves brings all its notes into reach)";
+    return " (--transpose " + std::to_string(tune_.transposed + 12 * *reach_) + " moves the tune)";
   }
 
   void check_ticks(std::size_t i, int ticks, int least) const {
@@ -66,6 +121,12 @@ class Flow {
       items_.push_back({kv1::BarItem(), "", i});
       return;
     }
+    if (e.clef != clef_) {
+      // A staff opens with its clef: the new one starts a staff.
+      clef_ = e.clef;
+      bottom_ = kv1::BottomLineStep(e.clef);
+      items_.push_back({kv1::ClefItem(e.clef), "", i});
+    }
     if (e.sharps != sharps_) {
       sharps_ = e.sharps;
       items_.push_back({kv1::KeyItem(KeyIndexOfSharps(e.sharps)), "", i});
@@ -77,13 +138,8 @@ class Flow {
       tuplet_tempo_ = e.tempo;
     }
     tuplet_next_ = e.tuplet_place > 0 && e.tuplet_place < e.tuplet_of ? e.tuplet_place + 1 : 0;
-    if (e.kind == AbcEvent::Kind::kNote) {
-      const int step = e.step - bottom_;
-      if (step < kv1::kLowestStep || step > kv1::kHighestStep) {
-        const int octaves = step < kv1::kLowestStep ? (kv1::kLowestStep - step + 6) / 7
-                                                    : -((step - kv1::kHighestStep + 6) / 7);
-        refuse(i, "a note beyond the third ledger line of the staff" + moves(octaves));
-      }
+    if (e.kind == AbcEvent::Kind::kNote && !SpanOf(e).fits_moved_by(0)) {
+      refuse(i, "a note beyond the third ledger line of the staff" + moves());
     }
     if (e.tuplet_place > 0 && plain_triplet_) {
       const int sounds = e.units * 2 / 3;
@@ -127,7 +183,9 @@ class Flow {
   }
 
   const AbcTune& tune_;
-  const int bottom_;
+  kv1::Clef clef_;
+  int bottom_;
+  const std::optional<int> reach_;
   std::vector<kv1::FlowItem> items_;
   int sharps_ = tune_.sharps;
   bool tied_from_before_ = false;

@@ -1,299 +1,30 @@
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string_view>
 
+#include "abc_key.h"
+#include "abc_lyrics.h"
 #include "abc_number.h"
+#include "abc_repeats.h"
+#include "abc_text.h"
+#include "abc_time_fields.h"
 #include "abc_tune.h"
 
 namespace kv1tool {
 namespace {
 
-constexpr int kWholeUnits = 4 * kv1::kQuarterUnits;
-constexpr int kLetterSteps[] = {5, 6, 0, 1, 2, 3, 4};  // A to G as steps from C
-constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};    // C to B
-constexpr int kSharpOrder[] = {3, 0, 4, 1, 5, 2, 6};   // F C G D A E B
-constexpr int kFlatOrder[] = {6, 2, 5, 1, 4, 0, 3};    // B E A D G C F
 constexpr int kMiddleCOctave = 4;
 // Octave marks past these leave the player's range whatever the letter.
 constexpr int kLowestOctave = -12;
 constexpr int kHighestOctave = 20;
-constexpr int kLowestKey = 32;
-constexpr int kHighestKey = 89;
-// A meter: at most 64 beats, of 1/1 to 1/64.
-constexpr long long kMostBeats = 64;
-constexpr long long kShortestBeat = 64;  // 1/64
-// A unit length or a tempo's beat from a whole note down to 1/256.
-constexpr long long kShortestNoteValue = 256;
 // A note's length: at most 1000 units, a unit divided by at most 1024.
 constexpr long long kMostLengthFactor = 1000;
 constexpr long long kMostLengthDivisor = 1024;
-// Below this a tempo out of range is named in quarter notes; above, as written.
-constexpr double kMostTempoToName = 1e9;
-// Bars of one multi-bar rest, and events of a tune with its repeats played.
+// Bars of one multi-bar rest.
 constexpr long long kMostRestBars = 1000;
-constexpr std::size_t kMostPlayedEvents = 1000000;
-
-struct Fraction {
-  long long num = 1;
-  long long den = 8;
-};
-
-Fraction Reduced(long long num, long long den) {
-  const long long g = std::gcd(num, den);
-  return {num / g, den / g};
-}
-
-std::string Trim(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  const auto b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// A field's value without its comment.
-std::string Uncommented(const std::string& value) {
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      ++i;
-    } else if (value[i] == '%') {
-      return value.substr(0, i);
-    }
-  }
-  return value;
-}
-
-struct WrittenFraction {
-  std::string num;
-  std::string den;
-};
-
-// The two sides of a fraction such as 3/8, each trimmed; none without a slash.
-std::optional<WrittenFraction> FractionOf(const std::string& v) {
-  const auto slash = v.find('/');
-  if (slash == std::string::npos) return std::nullopt;
-  return WrittenFraction{Trim(v.substr(0, slash)), Trim(v.substr(slash + 1))};
-}
-
-bool IsNoteLetter(char c) {
-  return std::string_view("ABCDEFGabcdefg").find(c) != std::string::npos;
-}
-bool IsDigitChar(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-// The fifths of a tonic: sharps of its major key.
-int FifthsOfTonic(char letter, char accidental) {
-  static const std::map<char, int> kFifths = {{'C', 0}, {'G', 1}, {'D', 2}, {'A', 3},
-                                              {'E', 4}, {'B', 5}, {'F', -1}};
-  int f = kFifths.at(letter);
-  if (accidental == '#') f += 7;
-  if (accidental == 'b') f -= 7;
-  return f;
-}
-
-using Signature = std::array<int, 7>;  // the alteration of C to B
-
-Signature SignatureOf(int sharps) {
-  Signature s{};
-  for (int i = 0; i < sharps; ++i) s[kSharpOrder[i]] = 1;
-  for (int i = 0; i < -sharps; ++i) s[kFlatOrder[i]] = -1;
-  return s;
-}
-
-int NaturalKey(int step) {
-  const int octave = step >= 0 ? step / 7 : -((-step + 6) / 7);
-  return 12 * (octave + 1) + kSemitone[step - 7 * octave];
-}
-
-// The step of a sounding key written as near the step given as one sign
-// allows: a double sharp or flat shows as its neighbour.
-int SpelledStep(int step, int key) {
-  while (key - NaturalKey(step) > 1) ++step;
-  while (key - NaturalKey(step) < -1) --step;
-  return step;
-}
-
-// A key of sharps moved by semitones: the key of fewer signs, and the steps
-// its notes move by.
-struct KeyMove {
-  int sharps = 0;
-  int steps = 0;
-};
-KeyMove MovedKey(int sharps, int semitones) {
-  if (semitones == 0) return {sharps, 0};
-  int moved = ((sharps + 7 * semitones) % 12 + 12) % 12;
-  if (moved > 6) moved -= 12;
-  const int fifths = moved - sharps;
-  const int base = ((4 * fifths) % 7 + 7) % 7;
-  const double near = semitones * 7.0 / 12.0;
-  const int octaves = static_cast<int>(std::lround((near - base) / 7.0));
-  return {moved, base + 7 * octaves};
-}
-
-// The key signature that holds these alterations, if one does.
-std::optional<int> SharpsOf(const Signature& s) {
-  for (int sharps = -7; sharps <= 7; ++sharps) {
-    if (SignatureOf(sharps) == s) return sharps;
-  }
-  return std::nullopt;
-}
-
-// The body as written, before its repeats and parts are played out.
-struct Written {
-  enum class Mark { kNone, kStart, kEnd, kBoth, kSection, kEnding, kPart };
-  Mark mark = Mark::kNone;
-  AbcEvent event;           // kNone
-  std::vector<int> passes;  // kEnding: the passes it plays on
-  char part = 0;            // kPart
-};
-using WrittenBody = std::vector<Written>;
-
-bool InList(const std::vector<int>& passes, int pass) {
-  return std::find(passes.begin(), passes.end(), pass) != passes.end();
-}
-
-// The events of a stretch of music in the order abc2midi plays them: a
-// repeat goes back to its |:, or without one to the last :| or the start;
-// an ending plays on the passes it names and is skipped on the others.
-std::vector<AbcEvent> PlayedOut(const WrittenBody& written, const SourcePlace& end) {
-  std::vector<Written::Mark> marks;
-  for (const Written& w : written) marks.push_back(w.mark);
-  // A :| with no |: before it: the one before it starts its repeat too.
-  bool start_at_beginning = false;
-  bool open = false;
-  std::optional<std::size_t> last_end;
-  for (std::size_t i = 0; i < marks.size(); ++i) {
-    if (marks[i] == Written::Mark::kStart) open = true;
-    if (marks[i] == Written::Mark::kBoth) {
-      if (!open && !last_end) start_at_beginning = true;
-      open = true;
-      last_end = i;
-    }
-    if (marks[i] == Written::Mark::kEnd) {
-      if (!open) {
-        if (last_end) {
-          marks[*last_end] = Written::Mark::kBoth;
-        } else {
-          start_at_beginning = true;
-        }
-      }
-      open = false;
-      last_end = i;
-    }
-  }
-  std::vector<AbcEvent> played;
-  std::size_t start = 0;
-  bool expect = start_at_beginning;
-  int pass = 1;
-  int most_passes = 2;
-  for (std::size_t j = 0; j < written.size(); ++j) {
-    const Written& w = written[j];
-    switch (marks[j]) {
-      case Written::Mark::kNone:
-        if (w.event.kind == AbcEvent::Kind::kBar &&
-            (played.empty() || played.back().kind == AbcEvent::Kind::kBar)) {
-          break;
-        }
-        played.push_back(w.event);
-        if (played.size() > kMostPlayedEvents) {
-          throw AbcRefusal(end, "the tune played out is far longer than any song");
-        }
-        break;
-      case Written::Mark::kStart:
-        start = j + 1;
-        expect = true;
-        pass = 1;
-        most_passes = 2;
-        break;
-      case Written::Mark::kEnd:
-        if (pass == 1 ? expect : pass < most_passes) {
-          ++pass;
-          expect = false;
-          j = start - 1;
-        }
-        break;
-      case Written::Mark::kBoth:
-        if (pass > 1 || !expect) {
-          start = j + 1;
-          expect = true;
-          pass = 1;
-          most_passes = 2;
-        } else {
-          ++pass;
-          j = start - 1;
-        }
-        break;
-      case Written::Mark::kSection:
-      case Written::Mark::kPart:
-        break;
-      case Written::Mark::kEnding:
-        if (!InList(w.passes, pass)) {
-          // Skipped to the end of its section, which then counts as met.
-          std::size_t k = j + 1;
-          while (k < written.size() && marks[k] != Written::Mark::kEnd &&
-                 marks[k] != Written::Mark::kStart && marks[k] != Written::Mark::kSection &&
-                 marks[k] != Written::Mark::kPart && marks[k] != Written::Mark::kEnding) {
-            ++k;
-          }
-          j = k - 1;
-        } else if (most_passes < 4) {
-          most_passes = pass + 1;
-        }
-        break;
-    }
-  }
-  return played;
-}
-
-// A tie holds only over notes of one pitch that follow each other as played.
-void UntieWhatIsNotTied(std::vector<AbcEvent>& events) {
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (!events[i].tied_to_next) continue;
-    std::size_t k = i + 1;
-    while (k < events.size() && events[k].kind == AbcEvent::Kind::kBar) ++k;
-    if (k == events.size() || events[k].kind != AbcEvent::Kind::kNote ||
-        events[k].key != events[i].key) {
-      events[i].tied_to_next = false;
-    }
-  }
-}
-
-// The order of the parts a header's P: gives: A2B is AAB, (AB)2 is ABAB.
-std::string PartOrder(const std::string& value) {
-  std::vector<std::string> stack(1);
-  std::string last;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (std::isupper(static_cast<unsigned char>(c))) {
-      last = std::string(1, c);
-      stack.back() += last;
-    } else if (c == '(') {
-      stack.emplace_back();
-      last.clear();
-    } else if (c == ')' && stack.size() > 1) {
-      last = stack.back();
-      stack.pop_back();
-      stack.back() += last;
-    } else if (IsDigitChar(c)) {
-      std::size_t j = i;
-      const auto n = WholeUpTo(DigitsAt(value, j), 100);
-      i = j - 1;
-      for (long long k = 1; n && k < *n && stack.back().size() < 1000; ++k) stack.back() += last;
-      last.clear();
-    }
-  }
-  return stack.front();
-}
 
 struct ParsedNote {
   int column = 0;
@@ -370,16 +101,18 @@ class Reader {
                        "no voice " + Quoted(*options_.voice) + " in the tune: " +
                            (voices_.empty() ? "it has no V: voices" : "its voices are " + listed));
     }
-    tune_.events = played_out();
+    tune_.events = PlayedOutInParts(written_, parts_, {line_, 1});
     UntieWhatIsNotTied(tune_.events);
     bool notes = false;
     for (const AbcEvent& e : tune_.events) notes = notes || e.kind == AbcEvent::Kind::kNote;
     if (!notes) refuse(1, "the tune has no notes");
     tune_.sharps = shown_key().sharps;
+    tune_.clef = clef_;
     for (const AbcEvent& e : tune_.events) {
       if (e.kind != AbcEvent::Kind::kBar) {
         tune_.tempo = e.tempo;
         tune_.sharps = e.sharps;
+        tune_.clef = e.clef;
         break;
       }
     }
@@ -447,32 +180,9 @@ class Reader {
     voice_ = id;
     if (voice_ != chosen_) return;
     for (std::string word; words >> word;) {
-      if (const auto clef = ClefOf(word); clef && !clef_fixed_) tune_.clef = *clef;
       if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, false);
+      if (const auto clef = ClefOf(word)) take_clef(*clef);
     }
-    clef_fixed_ = true;
-  }
-
-  static std::optional<kv1::Clef> ClefOf(std::string word) {
-    if (word.rfind("clef=", 0) == 0) word = word.substr(5);
-    if (word == "treble") return kv1::Clef::kTreble;
-    if (word == "treble-8") return kv1::Clef::kTrebleOctave;
-    if (word == "bass") return kv1::Clef::kBass;
-    return std::nullopt;
-  }
-
-  // The octaves a clef such as treble-8 or bass+8 moves its notes by, as
-  // abc2midi sounds them; none for a word that is no clef.
-  static std::optional<int> ClefOctaveOf(std::string word) {
-    if (word.rfind("clef=", 0) == 0) word = word.substr(5);
-    for (const char* name : {"treble", "bass", "alto", "tenor", "baritone", "perc"}) {
-      if (word.rfind(name, 0) != 0) continue;
-      const std::string_view rest = std::string_view(word).substr(std::string_view(name).size());
-      if (rest.ends_with("-8")) return -1;
-      if (rest.ends_with("+8")) return 1;
-      return 0;
-    }
-    return std::nullopt;
   }
 
   // As abc2midi: an octave the header's clef gives holds for the whole tune.
@@ -482,13 +192,13 @@ class Reader {
     header_clef_octave_ = header && octaves != 0;
   }
 
-  // A clef the staff cannot take, such as alto or bass3: for typesetting.
-  static bool IsOtherClef(std::string word) {
-    if (word.rfind("clef=", 0) == 0) return true;
-    for (const char* name : {"treble", "bass", "alto", "tenor", "baritone", "perc"}) {
-      if (word.rfind(name, 0) == 0) return true;
+  // The staff shows the notes where abc2midi sounds them: a treble clef
+  // after the header's treble-8 still sounds an octave down.
+  void take_clef(kv1::Clef clef) {
+    if (clef == kv1::Clef::kTreble && header_clef_octave_ && clef_octave_ == -1) {
+      clef = kv1::Clef::kTrebleOctave;
     }
-    return false;
+    clef_ = clef;
   }
 
   // True when the field ends the header.
@@ -522,8 +232,8 @@ class Reader {
           words >> id;
           if (id == chosen_) {
             for (std::string word; words >> word;) {
-              if (const auto clef = ClefOf(word)) tune_.clef = *clef;
               if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, true);
+              if (const auto clef = ClefOf(word)) take_clef(*clef);
             }
           }
         }
@@ -562,7 +272,8 @@ class Reader {
     if (!in_voice() && !shared) return;
     switch (name) {
       case 'w':
-        lyrics(value, written == '+');
+        lyrics_.line(value, written == '+', written_,
+                     [this](const std::string& what, int column) { leave_out(what, column); });
         return;
       case 'W':
         leave_out("W: words", 1);
@@ -594,241 +305,33 @@ class Reader {
     w.mark = Written::Mark::kPart;
     w.part = v[0];
     written_.push_back(w);
-    body_parts_ = true;
   }
 
   void meter(const std::string& value) {
-    std::string v = Trim(value);
-    // A symbol given its value, as c. C=4/4: the value counts.
-    if (const auto eq = v.rfind('='); eq != std::string::npos) v = Trim(v.substr(eq + 1));
-    // Meters written side by side, as 2/4 3/4, take turns: the first leads.
-    if (const auto space = v.find(' ');
-        space != std::string::npos && v.find('+') == std::string::npos) {
-      v = v.substr(0, space);
-    }
-    if (v == "C") v = "4/4";
-    if (v == "C|") v = "2/2";
-    if (v == "none" || v.empty()) {
-      meter_below_three_quarters_ = false;
-      bar_units_ = 0;
-      return;
-    }
-    // (2+3)/8 counts as 2+3/8.
-    v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return c == '(' || c == ')'; }),
-            v.end());
-    const int column = field_column_;
-    const std::string wanted = "a meter such as 4/4, 6/8, C or C| is wanted, not " + Quoted(v);
-    const std::string too_much = "a meter of " + Quoted(v) + " is more than kv1 takes (at most " +
-                                 std::to_string(kMostBeats) + " beats, of 1/1 to 1/" +
-                                 std::to_string(kShortestBeat) + ")";
-    // A number alone, as 2, counts whole notes, as abc2midi takes it.
-    if (IsDigits(v)) v += "/1";
-    const auto f = FractionOf(v);
-    if (!f || !IsDigits(f->den)) refuse(column, wanted);
-    // A sum such as 2+3/8 counts its beats together.
-    long long beats = 0;
-    std::istringstream parts(f->num);
-    for (std::string part; std::getline(parts, part, '+');) {
-      part = Trim(part);
-      if (!IsDigits(part)) refuse(column, wanted);
-      const auto n = WholeUpTo(part, kMostBeats);
-      if (!n || beats + *n > kMostBeats) refuse(column, too_much);
-      beats += *n;
-    }
-    if (f->num.empty() || f->num.back() == '+') refuse(column, wanted);
-    const auto den = WholeUpTo(f->den, kShortestBeat);
-    if (!den) refuse(column, too_much);
-    if (beats == 0 || *den == 0) refuse(column, wanted);
-    meter_below_three_quarters_ = 4 * beats < 3 * *den;
-    compound_ = beats % 3 == 0 && beats >= 6;
-    const long long units = beats * kWholeUnits;
-    bar_units_ = units % *den == 0 ? static_cast<int>(units / *den) : 0;
-  }
-
-  // A unit length or a beat such as 1/8; none when not written as one.
-  std::optional<Fraction> note_value(const std::string& v, const std::string& what) const {
-    const auto f = FractionOf(v);
-    if (!f || !IsDigits(f->num) || !IsDigits(f->den)) return std::nullopt;
-    const auto num = WholeUpTo(f->num, kShortestNoteValue);
-    const auto den = WholeUpTo(f->den, kShortestNoteValue);
-    if (num && den && (*num == 0 || *den == 0)) return std::nullopt;
-    if (!num || !den || *num > *den) {
-      refuse(field_column_, what + " of " + Quoted(v) +
-                                " is more than kv1 takes (1/1 at the longest, 1/" +
-                                std::to_string(kShortestNoteValue) + " at the shortest)");
-    }
-    return Reduced(*num, *den);
+    const Meter m = ReadMeter(value, {line_, field_column_});
+    meter_below_three_quarters_ = m.below_three_quarters;
+    bar_units_ = m.bar_units;
+    if (m.compound) compound_ = *m.compound;
   }
 
   void unit(const std::string& value) {
-    const std::string v = Trim(value);
-    const auto f = note_value(v, "a unit length");
-    if (!f) refuse(field_column_, "a unit length such as 1/8 is wanted, not " + Quoted(v));
-    unit_ = *f;
+    unit_ = ReadUnit(value, {line_, field_column_});
     unit_given_ = true;
   }
 
   void tempo(const std::string& value) {
-    const int column = field_column_;
-    std::string v = Trim(value);
-    // A text such as "Allegro" may stand beside the beat.
-    while (true) {
-      const auto q = v.find('"');
-      if (q == std::string::npos) break;
-      const auto e = v.find('"', q + 1);
-      if (e == std::string::npos) refuse(column, "a tempo text without its closing quote");
-      v = Trim(v.substr(0, q) + v.substr(e + 1));
-    }
-    if (v.empty()) return;
-    Fraction beat = unit_;
-    std::string bpm = v;
-    // ca. 80: about 80.
-    if (const auto about = v.find("ca."); about != std::string::npos) {
-      v = Trim(v.substr(0, about) + v.substr(about + 3));
-      bpm = v;
-    }
-    const auto eq = v.find('=');
-    if (eq != std::string::npos) {
-      const std::string b = Trim(v.substr(0, eq));
-      bpm = Trim(v.substr(eq + 1));
-      const std::string wanted = "a tempo of one beat such as 1/4=120 is wanted, not " + Quoted(v);
-      // Beats written side by side, as 1/4 1/8=60, are one beat of their sum.
-      std::istringstream parts(b);
-      Fraction sum{0, 1};
-      for (std::string part; parts >> part;) {
-        const auto f = note_value(part, "a tempo's beat");
-        if (!f) refuse(column, wanted);
-        sum = Reduced(sum.num * f->den + f->num * sum.den, sum.den * f->den);
-      }
-      if (sum.num == 0) refuse(column, wanted);
-      beat = sum;
-    }
-    const std::optional<double> per_minute = DecimalOf(bpm);
-    if (!IsDecimal(bpm) || (per_minute && *per_minute <= 0)) {
-      refuse(column, "a tempo such as 1/4=120 is wanted, not " + Quoted(v));
-    }
-    const double exact = per_minute ? *per_minute * 4.0 * static_cast<double>(beat.num) /
-                                          static_cast<double>(beat.den)
-                                    : HUGE_VAL;
-    // Rounded only when in range of a long, never from infinity.
-    if (!(exact < kMostTempoToName)) {
-      refuse(column, "a tempo of " + Quoted(v) +
-                         " is out of the player's range (20 to 1000 quarter notes a minute)");
-    }
-    const long quarters = std::lround(exact);
-    if (quarters < 20 || quarters > 1000) {
-      refuse(column, "a tempo of " + std::to_string(quarters) +
-                         " quarter notes a minute: the player times 20 to 1000");
-    }
-    tempo_ = static_cast<int>(quarters);
+    if (const auto t = ReadTempo(value, unit_, {line_, field_column_})) tempo_ = *t;
   }
 
   void key(const std::string& value, bool header) {
-    const int column = field_column_;
-    std::istringstream in(value);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    std::optional<int> sharps;
-    bool explicit_only = false;
-    std::vector<std::pair<int, int>> accidentals;  // letter, alteration
-    static const std::map<std::string, int> kModes = {
-        {"", 0},     {"maj", 0},  {"ion", 0},  {"m", -3},  {"min", -3}, {"aeo", -3},
-        {"mix", -1}, {"dor", -2}, {"phr", -4}, {"lyd", 1}, {"loc", -5}};
-    auto mode_of = [&](const std::string& written) -> std::optional<int> {
-      const std::string mode = Lower(written);
-      const auto m = kModes.find(mode.size() > 3 ? mode.substr(0, 3) : mode);
-      if (m == kModes.end()) return std::nullopt;
-      return m->second;
-    };
-    for (std::size_t n = 0; n < words.size(); ++n) {
-      const std::string word = words[n];
-      if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, header);
-      if (const auto clef = ClefOf(word)) {
-        if (header && !clef_fixed_) tune_.clef = *clef;
-        continue;
-      }
-      if (IsOtherClef(word)) continue;
-      if (word.find('=') != std::string::npos && word[0] != '=') {
-        // name=value: octave= moves the notes; the others are for typesetting.
-        if (word.rfind("octave=", 0) == 0) {
-          const std::string n_text = word.substr(7);
-          const bool minus = !n_text.empty() && n_text[0] == '-';
-          const auto o = WholeUpTo(minus ? n_text.substr(1) : n_text, 4);
-          if (!o) refuse(column, "an octave= of -4 to 4 is wanted, not " + Quoted(word));
-          octave_shift_ = static_cast<int>(minus ? -*o : *o);
-        }
-        continue;
-      }
-      if (word == "exp") {
-        explicit_only = true;
-        continue;
-      }
-      if (word[0] == '^' || word[0] == '_' || word[0] == '=') {
-        // Accidentals such as ^f _b, written apart or together.
-        std::size_t i = 0;
-        while (i < word.size()) {
-          int alter = 0;
-          while (i < word.size() && (word[i] == '^' || word[i] == '_' || word[i] == '=')) {
-            alter += word[i] == '^' ? 1 : word[i] == '_' ? -1 : 0;
-            ++i;
-          }
-          if (i >= word.size() || !IsNoteLetter(word[i]) || alter < -1 || alter > 1) {
-            refuse(column, "a key's accidental such as ^f or _b is wanted, not " + Quoted(word));
-          }
-          accidentals.push_back(
-              {kLetterSteps[std::toupper(static_cast<unsigned char>(word[i])) - 'A'], alter});
-          ++i;
-          while (i < word.size() && (word[i] == ',' || word[i] == '\'')) ++i;
-        }
-        continue;
-      }
-      if (!sharps) {
-        if (word == "none") {
-          sharps = 0;
-          continue;
-        }
-        // Highland pipes: abc2midi sounds F# and C# whether shown or not.
-        if (word == "HP" || word == "Hp") {
-          sharps = 2;
-          continue;
-        }
-        const char letter = word[0];
-        if (letter < 'A' || letter > 'G') {
-          refuse(column, "a key such as G, Dm, Bb or F#mix is wanted, not " + Quoted(word));
-        }
-        std::size_t i = 1;
-        char accidental = 0;
-        if (i < word.size() && (word[i] == '#' || word[i] == 'b')) accidental = word[i++];
-        // Signs run onto the tonic, as C^f^c^a, are no key's: abc2midi plays
-        // the tonic's key alone.
-        const std::size_t signs = word.find_first_of("^_=", i);
-        const std::string mode = word.substr(i, signs == std::string::npos ? signs : signs - i);
-        const auto m = mode_of(mode);
-        if (!m) refuse(column, "the mode " + Quoted(mode) + " is none kv1 knows");
-        sharps = FifthsOfTonic(letter, accidental) + *m;
-        // A mode may follow as a word of its own.
-        if (mode.empty() && n + 1 < words.size() &&
-            std::isalpha(static_cast<unsigned char>(words[n + 1][0]))) {
-          if (const auto m2 = mode_of(words[n + 1])) {
-            sharps = *sharps + *m2;
-            ++n;
-          }
-        }
-        if (*sharps < -7 || *sharps > 7) {
-          refuse(column, "the key " + Quoted(word) + " needs more than 7 signs");
-        }
-        continue;
-      }
-      refuse(column, "the key field holds " + Quoted(word) + ", which cannot be placed");
+    const KeyField k = ReadKeyField(value, sharps_, {line_, field_column_});
+    for (int octaves : k.clef_octaves) clef_octave(octaves, header);
+    if (k.clef) take_clef(*k.clef);
+    if (k.octave) octave_shift_ = *k.octave;
+    if (k.sharps) {
+      signature_ = k.signature;
+      sharps_ = *k.sharps;
     }
-    if (!sharps && accidentals.empty() && !explicit_only) {
-      return;  // only a clef or the like: the key stays
-    }
-    const int base = sharps ? *sharps : sharps_;
-    Signature s = explicit_only ? Signature{} : SignatureOf(base);
-    for (const auto& [letter, alter] : accidentals) s[letter] = alter;
-    signature_ = s;
-    sharps_ = explicit_only ? SharpsOf(s).value_or(0) : base;
   }
 
   // A length after a note or rest, as a fraction of the unit.
@@ -1294,6 +797,7 @@ class Reader {
     e.units = apply_broken(units, column);
     e.tempo = tempo_;
     e.sharps = shown_key().sharps;
+    e.clef = clef_;
     place_in_tuplet(e);
     push_event(e);
   }
@@ -1324,7 +828,7 @@ class Reader {
     while (i < s.size() && (s[i] == '\'' || s[i] == ',')) {
       octave += s[i++] == '\'' ? 1 : -1;
       // Refused before a long run of marks could count past an int.
-      if (octave < kLowestOctave || octave > kHighestOctave) refuse_range(n.column, 0);
+      if (octave < kLowestOctave || octave > kHighestOctave) refuse(n.column, kOutOfPlayerRange);
     }
     const int letter_step = kLetterSteps[std::toupper(static_cast<unsigned char>(letter)) - 'A'];
     n.step = 7 * octave + letter_step;
@@ -1348,17 +852,6 @@ class Reader {
     return n;
   }
 
-  [[noreturn]] void refuse_range(int column, int key) const {
-    std::string why = "a note outside the player's range (MIDI keys 32 to 89, G#1 to F6)";
-    if (key != 0) {
-      const int octaves =
-          key < kLowestKey ? (kLowestKey - key + 11) / 12 : -((key - kHighestKey + 11) / 12);
-      why +=
-          " (--transpose " + std::to_string(options_.transpose + 12 * octaves) + " moves the tune)";
-    }
-    refuse(column, why);
-  }
-
   void push_note(const ParsedNote& n, int units) {
     AbcEvent e;
     e.at = {line_, n.column};
@@ -1371,7 +864,7 @@ class Reader {
     e.units = apply_broken(units, n.column);
     e.tempo = tempo_;
     e.sharps = moved.sharps;
-    if (e.key < kLowestKey || e.key > kHighestKey) refuse_range(n.column, e.key);
+    e.clef = clef_;
     if (tie_open_) {
       const AbcEvent* before = last_note();
       if (before != nullptr && before->key != e.key) {
@@ -1386,7 +879,7 @@ class Reader {
       last_event()->tied_to_next = true;
       tie_open_ = true;
     }
-    lyric_notes_.push_back({written_.size() - 1, bar_});
+    lyrics_.note(written_.size() - 1, bar_);
   }
 
   // A chord sounds its highest note, as long as its first.
@@ -1431,115 +924,6 @@ class Reader {
     push_note(top, units_of(Reduced(first.num * after.num, first.den * after.den), column));
   }
 
-  void lyrics(const std::string& value, bool continued) {
-    if (!continued) {
-      lyric_skip_ = lyric_notes_.empty();
-      if (lyric_skip_) {
-        // A second verse under the same notes.
-        leave_out("w: verses past the first", 1);
-        return;
-      }
-      lyric_block_ = std::move(lyric_notes_);
-      lyric_notes_.clear();
-      lyric_next_ = 0;
-    }
-    if (lyric_skip_) return;
-    int bar_of_last = -1;  // the bar of the note the last syllable or skip took
-    bool past = false;
-    auto take = [&](int column) -> std::optional<std::size_t> {
-      if (lyric_next_ >= lyric_block_.size()) {
-        if (!past) leave_out("syllables past the last note", column);
-        past = true;
-        return std::nullopt;
-      }
-      bar_of_last = lyric_block_[lyric_next_].bar;
-      return lyric_block_[lyric_next_++].event;
-    };
-    auto attach = [&](const std::string& syllable, int column) {
-      if (const auto e = take(column)) written_[*e].event.syllable = syllable;
-    };
-    std::string syllable;
-    int start = 0;
-    const std::size_t offset = 2;  // after "w:"
-    auto flush = [&](bool hyphen) {
-      if (!syllable.empty()) attach(hyphen ? syllable + "-" : syllable, start);
-      syllable.clear();
-    };
-    const std::string text = Uncommented(value);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      const int column = static_cast<int>(i + offset) + 1;
-      if (c == '\\' && i + 1 < text.size() && text[i + 1] == '-') {
-        if (syllable.empty()) start = column;
-        syllable += '-';
-        ++i;
-      } else if (c == ' ' || c == '\t') {
-        flush(false);
-      } else if (c == '-') {
-        if (syllable.empty()) take(column);  // a note with no syllable of its own
-        flush(true);
-      } else if (c == '_' || c == '*') {
-        flush(false);
-        take(column);
-      } else if (c == '|') {
-        // On to the next bar: the notes left in the bar of the last syllable
-        // go without.
-        flush(false);
-        while (lyric_next_ < lyric_block_.size() && lyric_block_[lyric_next_].bar == bar_of_last) {
-          ++lyric_next_;
-        }
-      } else if (c == '~') {
-        if (syllable.empty()) start = column;
-        syllable += ' ';
-      } else if (c == '\\' && i + 1 == text.size()) {
-        // continued on the next w: line
-      } else {
-        if (syllable.empty()) start = column;
-        syllable += c;
-      }
-    }
-    flush(false);
-  }
-
-  // The written body in the order it plays: by the header's P: when the
-  // body labels its parts, else as written.
-  std::vector<AbcEvent> played_out() {
-    const SourcePlace end{line_, 1};
-    if (!body_parts_ || parts_.size() < 2) return PlayedOut(written_, end);
-    std::map<char, WrittenBody> parts;
-    WrittenBody intro;
-    WrittenBody* into = &intro;
-    for (const Written& w : written_) {
-      if (w.mark == Written::Mark::kPart) {
-        into = &parts[w.part];
-        continue;
-      }
-      into->push_back(w);
-    }
-    std::vector<AbcEvent> played = PlayedOut(intro, end);
-    for (char p : parts_) {
-      const auto part = parts.find(p);
-      if (part == parts.end()) continue;
-      const std::vector<AbcEvent> more = PlayedOut(part->second, end);
-      for (const AbcEvent& e : more) {
-        if (e.kind == AbcEvent::Kind::kBar &&
-            (played.empty() || played.back().kind == AbcEvent::Kind::kBar)) {
-          continue;
-        }
-        played.push_back(e);
-        if (played.size() > kMostPlayedEvents) {
-          throw AbcRefusal(end, "the tune played out is far longer than any song");
-        }
-      }
-    }
-    return played;
-  }
-
-  struct LyricNote {
-    std::size_t event = 0;
-    int bar = 0;
-  };
-
   const BookTune& tune_in_;
   const AbcOptions& options_;
   int line_ = 0;
@@ -1561,9 +945,8 @@ class Reader {
   std::vector<std::string> voices_;
   std::string chosen_;
   std::string voice_;
-  bool clef_fixed_ = false;
+  kv1::Clef clef_ = kv1::Clef::kTreble;  // in effect, from the header or a change
   std::string parts_;
-  bool body_parts_ = false;
   std::map<int, int> alters_;  // the bar's accidentals by step
   int bar_ = 0;
   bool tie_open_ = false;
@@ -1575,10 +958,7 @@ class Reader {
   Fraction broken_{0, 0};
   bool overlay_region_ = false;  // within (& ... &)
   bool overlay_skip_ = false;    // in its second voice
-  std::vector<LyricNote> lyric_notes_;
-  std::vector<LyricNote> lyric_block_;  // the notes the w: line and its +: lines take
-  std::size_t lyric_next_ = 0;
-  bool lyric_skip_ = false;
+  Lyrics lyrics_;
 };
 
 }  // namespace

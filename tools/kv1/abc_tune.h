@@ -13,6 +13,13 @@
 
 namespace kv1tool {
 
+// The MIDI keys the player sounds: the flow refuses a note past them, once
+// the whole tune is known, so that its hint moves every note into reach.
+inline constexpr int kLowestPlayerKey = 32;
+inline constexpr int kHighestPlayerKey = 89;
+inline constexpr const char* kOutOfPlayerRange =
+    "a note outside the player's range (MIDI keys 32 to 89, G#1 to F6)";
+
 struct SourcePlace {
   int line = 0;    // from 1
   int column = 0;  // from 1
@@ -35,8 +42,9 @@ struct AbcEvent {
   int tuplet_notes = 0;
   int tuplet_of = 0;
   int tuplet_in_time_of = 0;
-  int tempo = 120;  // quarter notes a minute, where the note stands
-  int sharps = 0;   // the key signature where the note stands
+  int tempo = 120;                      // quarter notes a minute, where the note stands
+  int sharps = 0;                       // the key signature where the note stands
+  kv1::Clef clef = kv1::Clef::kTreble;  // the clef where the note stands
   std::string syllable;
 };
 
@@ -53,10 +61,10 @@ std::string WhyLeftOut(const std::string& what);
 
 struct AbcTune {
   std::string title;
-  int tempo = 120;  // quarter notes a minute, the first of the tune
-  kv1::Clef clef = kv1::Clef::kTreble;
-  int sharps = 0;      // the first key signature: sharps above 0, flats below
-  int transposed = 0;  // the semitones its notes were moved by
+  int tempo = 120;                      // quarter notes a minute, the first of the tune
+  kv1::Clef clef = kv1::Clef::kTreble;  // the first note's
+  int sharps = 0;                       // the first key signature: sharps above 0, flats below
+  int transposed = 0;                   // the semitones its notes were moved by
   std::vector<AbcEvent> events;
   std::vector<AbcLeftOut> left_out;  // in the order first met
 };
