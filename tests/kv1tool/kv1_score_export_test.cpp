@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,10 @@ bool HasUpbeat(const SongSummary& s) {
   return bars.size() >= 2 && bars[0] < bars[1] - bars[0];
 }
 
+constexpr const char* kMidStaffKeys =
+    "X:1\nT:midkey\nM:4/4\nL:1/8\nQ:1/4=120\nK:G\n"
+    "G2 A2 B2 c2 | [K:F] B2 A2 G2 F2 | E2 F2 [K:D] F2 A2 | d8 |\n";
+
 // Small songs of their own, each showing one thing: written as ABC and made
 // songs by kv1, the way a musician's tune arrives.
 const std::map<std::string, std::string> kAbcFixtures = {
@@ -249,6 +254,8 @@ const std::map<std::string, std::string> kAbcFixtures = {
     {"METERS",
      "X:1\nT:meters\nM:3/4\nL:1/8\nQ:1/4=100\nK:A\n"
      "A2 B2 c2 | d4 c2 | [M:2/4] B2 A2 | [M:6/8] c3 B3 | A6 |\n"},
+    // A change of key at a bar line and one within a bar, both within a staff.
+    {"MIDKEY", kMidStaffKeys},
 };
 
 // A change of key between staves, a natural the new key needs, and a
@@ -649,6 +656,92 @@ TEST_F(Kv1ScoreExportTest, InfoListsWhatTheWrittenBeatAndTheStaffCannotSay) {
   EXPECT_EQ(midi.notes[1].key, 68);
   EXPECT_NE(Text(file("odd.musicxml")).find("<step>G</step><alter>1</alter><octave>4</octave>"),
             std::string::npos);
+}
+
+// The key signatures of a score file in order, each with the number of
+// notes before it: MusicXML's <fifths>, or MuseScore's own file's KeySig.
+// A key is its tags in turn, blanks between, then its number.
+std::vector<std::pair<int, int>> KeysAmongNotes(const std::string& text, const std::string& note,
+                                                const std::vector<std::string>& key) {
+  std::vector<std::pair<int, int>> keys;
+  int notes = 0;
+  std::size_t at = 0;
+  auto skip_blanks = [&] {
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  };
+  while (true) {
+    const std::size_t next_note = text.find(note, at);
+    const std::size_t next_key = text.find(key.front(), at);
+    if (next_note == std::string::npos && next_key == std::string::npos) break;
+    if (next_note < next_key) {
+      ++notes;
+      at = next_note + note.size();
+      continue;
+    }
+    at = next_key;
+    bool whole = true;
+    for (const std::string& tag : key) {
+      skip_blanks();
+      whole = whole && text.compare(at, tag.size(), tag) == 0;
+      if (whole) at += tag.size();
+    }
+    skip_blanks();
+    if (!whole) {
+      ++at;
+      continue;
+    }
+    std::size_t used = 0;
+    keys.emplace_back(notes, std::stoi(text.substr(at, 8), &used));
+    at += used;
+  }
+  return keys;
+}
+
+// The ABC import lays out a tune's key change within a staff; each export
+// keeps it before the note it stood before (the round trips through ABC and
+// MIDI are the fixture's in the test above), and info spells every note
+// against the key in effect.
+TEST_F(Kv1ScoreExportTest, AKeyChangeWithinAStaffStaysBeforeItsNote) {
+  Write(file("midkey.abc"), kMidStaffKeys);
+  convert(file("midkey.abc"), "MIDKEY.KV1");
+  const testing_support::SongFile song = ReadSongFile(file("MIDKEY.KV1"));
+  int within = 0;
+  for (const kv1::Record& r : song.records) {
+    const bool key = (r.glyph >= 11 && r.glyph <= 25) || (r.glyph >= 31 && r.glyph <= 45);
+    if (key && r.x != 38) ++within;
+  }
+  ASSERT_EQ(within, 2) << "the fixture changes key twice within a staff";
+
+  const auto info = kv1({"info", file("MIDKEY.KV1").string()});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_EQ(info.out.find("spelt as it sounds"), std::string::npos) << info.out;
+
+  // Before notes 4 and 10: in the written file and as the player sounds them.
+  const std::vector<std::pair<int, int>> keys = {{0, 1}, {4, -1}, {10, 2}};
+  convert(file("MIDKEY.KV1"), "written.mid");
+  convert(file("MIDKEY.KV1"), "player.mid", {"--timing", "player"});
+  for (const char* name : {"written.mid", "player.mid"}) {
+    const MidiFacts midi = ReadMidi(file(name));
+    ASSERT_EQ(midi.notes.size(), 13u) << name;
+    ASSERT_EQ(midi.keys.size(), keys.size()) << name;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      EXPECT_NEAR(midi.keys[k].first, midi.notes[keys[k].first].on, 1.0 / midi.division)
+          << name << " key " << k;
+      EXPECT_EQ(midi.keys[k].second, keys[k].second) << name << " key " << k;
+    }
+  }
+
+  convert(file("MIDKEY.KV1"), "midkey.musicxml");
+  const std::string xml = Text(file("midkey.musicxml"));
+  EXPECT_EQ(KeysAmongNotes(xml, "<note>", {"<fifths>"}), keys) << xml;
+  if (!KIVOPLAY_MUSESCORE_TESTS || !installed(kMuseScore)) return;
+  // MuseScore's own file keeps the key within the bar, where its MusicXML
+  // export would leave it out.
+  const auto run = Tool(kMuseScore, {"-o", "midkey.mscx", "midkey.musicxml"}, file(""),
+                        {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_RUNTIME_DIR", file("").string()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(KeysAmongNotes(Text(file("midkey.mscx")), "<Chord>", {"<KeySig>", "<accidental>"}),
+            keys);
 }
 
 }  // namespace

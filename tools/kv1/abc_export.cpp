@@ -10,6 +10,7 @@ namespace kv1tool {
 namespace {
 
 constexpr int kUnitUnits = 12;  // L:1/8
+constexpr int kAnyAlter = 99;   // no note's: its accidental is written
 
 std::string ClefName(kv1::Clef clef) {
   switch (clef) {
@@ -23,8 +24,8 @@ std::string ClefName(kv1::Clef clef) {
   return "treble";
 }
 
-std::string KeyField(const WrittenStaff& staff) {
-  return MajorKeyName(staff.fifths) + " clef=" + ClefName(staff.clef);
+std::string KeyField(int fifths, kv1::Clef clef) {
+  return MajorKeyName(fifths) + " clef=" + ClefName(clef);
 }
 
 // A treble-8 staff's notes are written an octave above their sound, which
@@ -115,8 +116,11 @@ std::string AbcTuneText(const WrittenScore& score) {
   } else if (octave_in_body) {
     out += "K:" + MajorKeyName(score.staves[0].fifths) + " clef=treble\n";
   } else {
-    out += "K:" + KeyField(score.staves[0]) + "\n";
+    out += "K:" + KeyField(score.staves[0].fifths, score.staves[0].clef) + "\n";
   }
+  // The key and clef the tune is in at the end of the staff before.
+  int fifths = score.staves.empty() ? 0 : score.staves[0].fifths;
+  kv1::Clef clef = score.staves.empty() ? kv1::Clef::kTreble : score.staves[0].clef;
   std::map<int, int> bar_alters;  // what ABC holds in effect, by step, to the bar line
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
     const WrittenStaff& staff = score.staves[s];
@@ -129,10 +133,11 @@ std::string AbcTuneText(const WrittenScore& score) {
       }
       break;
     }
-    if ((s == 0 && octave_in_body) || (s > 0 && (staff.fifths != score.staves[s - 1].fifths ||
-                                                 staff.clef != score.staves[s - 1].clef))) {
-      line += "[K:" + KeyField(staff) + "] ";
+    if ((s == 0 && octave_in_body) || staff.fifths != fifths || staff.clef != clef) {
+      line += "[K:" + KeyField(staff.fifths, staff.clef) + "] ";
     }
+    fifths = staff.fifths;
+    clef = staff.clef;
     std::string words;
     bool joined = false;  // the last syllable joins the next token
     auto word = [&](const std::string& token) {
@@ -141,7 +146,7 @@ std::string AbcTuneText(const WrittenScore& score) {
       joined =
           !token.empty() && token.back() == '-' && (token.size() < 2 || token.end()[-2] != '\\');
     };
-    const int key_index = staff.fifths > 0 ? 7 + staff.fifths : -staff.fifths;
+    int key_index = fifths > 0 ? 7 + fifths : -fifths;
     bool has_notes = false;
     bool open_bar = false;  // notes or rests since the last bar line
     for (std::size_t i = 0; i < staff.items.size(); ++i) {
@@ -153,6 +158,15 @@ std::string AbcTuneText(const WrittenScore& score) {
         line += "| ";
         bar_alters.clear();
         open_bar = false;
+        continue;
+      }
+      if (it.kind == WrittenItem::Kind::kKey) {
+        line += "[K:" + KeyField(it.fifths, clef) + "] ";
+        fifths = it.fifths;
+        key_index = fifths > 0 ? 7 + fifths : -fifths;
+        // Readers differ on whether a key change ends the bar's accidentals:
+        // a step the bar altered has its accidental written again.
+        for (auto& held : bar_alters) held.second = kAnyAlter;
         continue;
       }
       const int units = it.triplet != 0 ? it.value_units : it.units;

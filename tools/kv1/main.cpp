@@ -45,7 +45,8 @@ bool Convert(const kv1tool::ConvertCommand& c, const std::filesystem::path& font
   switch (c.to) {
     case Format::kMidi:
       if (c.player_timing) {
-        kv1tool::WriteMidiFile(c.output, kv1tool::TimeSong(c.input, fonts));
+        kv1tool::WriteMidiFile(c.output, kv1tool::TimeSong(c.input, fonts),
+                               kv1tool::ReadWrittenScore(c.input, fonts));
       } else {
         kv1tool::WriteWrittenMidiFile(c.output, kv1tool::ReadWrittenScore(c.input, fonts));
       }

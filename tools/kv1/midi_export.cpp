@@ -26,9 +26,45 @@ int Power2(int n) {
   return p;
 }
 
+host::SmfEvent KeySignature(std::uint64_t tick, int fifths) {
+  return host::SmfMetaEvent(tick, host::kSmfMetaKeySignature,
+                            {static_cast<std::uint8_t>(fifths), 0});
+}
+
+bool Sounds(const WrittenItem& it) {
+  return it.kind == WrittenItem::Kind::kNote && !it.tie_start && it.key != 0;
+}
+
+// Where the player's clock stands at an item: where the next note it
+// sounds starts, less the rests (each its stored ticks) and silent notes
+// (a tick less) before that note.
+pc::Cycles PlayerTimeAt(const WrittenScore& score, const SongTiming& timing, std::size_t staff,
+                        std::size_t item) {
+  std::size_t sounded = 0;
+  for (std::size_t s = 0; s < staff; ++s) {
+    for (const WrittenItem& it : score.staves[s].items) sounded += Sounds(it) ? 1 : 0;
+  }
+  for (std::size_t i = 0; i < item; ++i) sounded += Sounds(score.staves[staff].items[i]) ? 1 : 0;
+  long long ticks_before = 0;
+  bool note_found = false;
+  for (std::size_t s = staff; s < score.staves.size() && !note_found; ++s) {
+    const auto& items = score.staves[s].items;
+    for (std::size_t i = s == staff ? item : 0; i < items.size(); ++i) {
+      const WrittenItem& it = items[i];
+      note_found = it.kind == WrittenItem::Kind::kNote && it.key != 0;
+      if (note_found) break;
+      if (it.kind == WrittenItem::Kind::kRest) ticks_before += std::max(0, it.ticks);
+      if (it.kind == WrittenItem::Kind::kNote) ticks_before += std::max(0, it.ticks - 1);
+    }
+  }
+  const pc::Cycles next = sounded < timing.notes.size() ? timing.notes[sounded].on : timing.length;
+  return std::max<pc::Cycles>(0, next - ticks_before * kTickCycles);
+}
+
 }  // namespace
 
-void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing) {
+void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing,
+                   const WrittenScore& score) {
   const MidiBeat beat = BeatOfTempo(timing.tempo);
   host::SmfFile file;
   file.format = 0;
@@ -42,6 +78,19 @@ void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing) 
     track.events.push_back(host::SmfChannelEvent(PulsesAt(n.on), kNoteOn, key, kVelocity));
     track.events.push_back(host::SmfChannelEvent(PulsesAt(n.off), kNoteOff, key, 0));
   }
+  // Each key where it changes; before a note starting with it.
+  std::vector<host::SmfEvent> keys;
+  int fifths = 99;
+  for (const KeyPoint& k : KeyPointsOf(score)) {
+    if (k.fifths == fifths) continue;
+    fifths = k.fifths;
+    const long long at = PulsesAt(PlayerTimeAt(score, timing, k.staff, k.item));
+    keys.push_back(KeySignature(static_cast<std::uint64_t>(at), fifths));
+  }
+  track.events.insert(track.events.begin() + 1, keys.begin(), keys.end());
+  std::stable_sort(
+      track.events.begin(), track.events.end(),
+      [](const host::SmfEvent& a, const host::SmfEvent& b) { return a.tick < b.tick; });
   track.end_tick = PulsesAt(timing.length);
   if (track.end_tick < track.events.back().tick) {
     throw ConvertError(path.string() + ": cannot write the MIDI file");
@@ -67,7 +116,7 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
     for (const WrittenItem& it : score.staves[s].items) {
       starts[s].push_back(at);
-      if (it.kind != WrittenItem::Kind::kBar) {
+      if (it.kind == WrittenItem::Kind::kNote || it.kind == WrittenItem::Kind::kRest) {
         at += it.off_value ? std::llround(it.stored_quarters * kWrittenPulsesPerQuarter)
                            : static_cast<long long>(it.units) * kPulsesPerUnit;
       }
@@ -94,13 +143,10 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
     }
   }
   int fifths = 99;
-  for (std::size_t s = 0; s < score.staves.size(); ++s) {
-    // A staff with no notes or rests has no time to put its key at.
-    if (score.staves[s].fifths == fifths || score.staves[s].items.empty()) continue;
-    fifths = score.staves[s].fifths;
-    metas.push_back(host::SmfMetaEvent(static_cast<std::uint64_t>(start_of(s, 0)),
-                                       host::kSmfMetaKeySignature,
-                                       {static_cast<std::uint8_t>(fifths), 0}));
+  for (const KeyPoint& k : KeyPointsOf(score)) {
+    if (k.fifths == fifths) continue;
+    fifths = k.fifths;
+    metas.push_back(KeySignature(static_cast<std::uint64_t>(start_of(k.staff, k.item)), fifths));
   }
   std::stable_sort(
       metas.begin(), metas.end(),

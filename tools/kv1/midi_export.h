@@ -3,7 +3,7 @@
 // velocity: on the written beat, each note and rest at the value its symbol
 // shows, with the song's name, meter, key and lyrics; or as the player
 // sounds it, each time from the virtual clock over a tempo map of the beat
-// the player keeps.
+// the player keeps, with the key where the staves change it.
 
 #include <filesystem>
 
@@ -16,7 +16,8 @@ namespace kv1tool {
 inline constexpr int kWrittenPulsesPerQuarter = 480;
 
 // Throw ConvertError when the file cannot be written.
-void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing);
+void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing,
+                   const WrittenScore& score);
 void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore& score);
 
 }  // namespace kv1tool

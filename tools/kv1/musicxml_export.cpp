@@ -64,6 +64,10 @@ std::string TypeOf(int value_units) {
   }
 }
 
+std::string KeyXml(int fifths) {
+  return "<key>" + Tag("fifths", std::to_string(fifths)) + "<mode>major</mode></key>";
+}
+
 std::string AccidentalName(int alter) {
   return alter > 0 ? "sharp" : alter < 0 ? "flat" : "natural";
 }
@@ -89,6 +93,7 @@ std::string MusicXmlText(const WrittenScore& score) {
       "  <part id=\"P1\">\n";
   const std::vector<WrittenBar> bars = BarsOf(score);
   bool syllable_open = false;  // the last syllable joins the next
+  int fifths = 0;              // the key in effect at the end of the bar before
   for (std::size_t b = 0; b < bars.size(); ++b) {
     const WrittenBar& bar = bars[b];
     const WrittenStaff& staff = score.staves[bar.staff];
@@ -102,9 +107,9 @@ std::string MusicXmlText(const WrittenScore& score) {
     std::string attributes;
     if (b == 0) attributes += Tag("divisions", std::to_string(kv1::kQuarterUnits));
     const WrittenStaff* before = b == 0 ? nullptr : &score.staves[bars[b - 1].staff];
-    if (before == nullptr || (staff_start && before->fifths != staff.fifths)) {
-      attributes +=
-          "<key>" + Tag("fifths", std::to_string(staff.fifths)) + "<mode>major</mode></key>";
+    if (before == nullptr || (staff_start && fifths != staff.fifths)) {
+      attributes += KeyXml(staff.fifths);
+      fifths = staff.fifths;
     }
     if (b == 0 || !score.has_bar_lines || bars[b - 1].beats != bar.beats ||
         bars[b - 1].beat_type != bar.beat_type) {
@@ -126,6 +131,13 @@ std::string MusicXmlText(const WrittenScore& score) {
     }
     for (const std::size_t i : bar.items) {
       const WrittenItem& it = staff.items[i];
+      if (it.kind == WrittenItem::Kind::kKey) {
+        // Within the measure, before the note it stands before.
+        if (it.fifths != fifths)
+          out += "      <attributes>" + KeyXml(it.fifths) + "</attributes>\n";
+        fifths = it.fifths;
+        continue;
+      }
       if (it.units <= 0) continue;
       std::string note = "      <note>";
       if (it.kind == WrittenItem::Kind::kRest) {

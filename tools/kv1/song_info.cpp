@@ -243,7 +243,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
   const WrittenScore score = ReadWrittenScore(song, fonts);
   for (const WrittenStaff& staff : score.staves) {
     for (const WrittenItem& it : staff.items) {
-      if (it.kind == WrittenItem::Kind::kBar) continue;
+      if (it.kind != WrittenItem::Kind::kNote && it.kind != WrittenItem::Kind::kRest) continue;
       const std::string at = "page " + std::to_string(it.page) + ", staff " +
                              std::to_string(it.staff) + ", x " + std::to_string(it.x) + ": ";
       if (it.off_value) {

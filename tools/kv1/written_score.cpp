@@ -162,14 +162,28 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
       staff.clef = clef;
       continue;
     }
-    if (opener && ((r.glyph >= kv1::kTrebleKeySignature &&
-                    r.glyph < kv1::kTrebleKeySignature + kv1::kKeySignatures) ||
-                   (r.glyph >= kv1::kBassKeySignature &&
-                    r.glyph < kv1::kBassKeySignature + kv1::kKeySignatures))) {
+    if ((r.glyph >= kv1::kTrebleKeySignature &&
+         r.glyph < kv1::kTrebleKeySignature + kv1::kKeySignatures) ||
+        (r.glyph >= kv1::kBassKeySignature &&
+         r.glyph < kv1::kBassKeySignature + kv1::kKeySignatures)) {
       const int base =
           r.glyph >= kv1::kBassKeySignature ? kv1::kBassKeySignature : kv1::kTrebleKeySignature;
       fifths = FifthsOfKeyIndex(r.glyph - base);
-      staff.fifths = fifths;
+      if (opener) {
+        staff.fifths = fifths;
+        continue;
+      }
+      // A new key signature cancels the bar's accidentals, as the layout
+      // writes it.
+      alters.assign(128, kNoAlter);
+      WrittenItem key;
+      key.kind = WrittenItem::Kind::kKey;
+      key.page = r.page;
+      key.staff = r.staff;
+      key.x = r.x;
+      key.glyph = r.glyph;
+      key.fifths = fifths;
+      staff.items.push_back(key);
       continue;
     }
     if (r.glyph == kv1::kBarLine) {
@@ -232,7 +246,7 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
   {
     for (WrittenStaff& staff : score.staves) {
       for (WrittenItem& it : staff.items) {
-        if (it.kind == WrittenItem::Kind::kBar) continue;
+        if (it.kind != WrittenItem::Kind::kNote && it.kind != WrittenItem::Kind::kRest) continue;
         timeline.push_back(&it);
       }
     }
@@ -295,6 +309,7 @@ struct Meter {
 bool FitsBeats(const WrittenStaff& staff, const WrittenBar& bar, int beat) {
   int at = 0;
   for (std::size_t i : bar.items) {
+    if (staff.items[i].kind == WrittenItem::Kind::kKey) continue;
     const int end = at + staff.items[i].units;
     const bool within = at / beat == (end - 1) / beat;
     if (!within && (at % beat != 0 || end % beat != 0)) return false;
@@ -326,27 +341,46 @@ Meter MeterOf(int u, bool compound) {
 
 }  // namespace
 
+std::vector<KeyPoint> KeyPointsOf(const WrittenScore& score) {
+  std::vector<KeyPoint> keys;
+  for (std::size_t s = 0; s < score.staves.size(); ++s) {
+    const WrittenStaff& staff = score.staves[s];
+    if (staff.items.empty()) continue;
+    keys.push_back({s, 0, staff.fifths});
+    for (std::size_t i = 0; i < staff.items.size(); ++i) {
+      if (staff.items[i].kind == WrittenItem::Kind::kKey)
+        keys.push_back({s, i, staff.items[i].fifths});
+    }
+  }
+  return keys;
+}
+
 std::vector<WrittenBar> BarsOf(const WrittenScore& score) {
   std::vector<WrittenBar> bars;
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
     const WrittenStaff& staff = score.staves[s];
     WrittenBar bar;
     bar.staff = s;
+    // A key signature after a staff's last note stands in no bar: the next
+    // staff opens in that key.
+    bool sounds = false;
     for (std::size_t i = 0; i < staff.items.size(); ++i) {
       const WrittenItem& it = staff.items[i];
       if (it.kind == WrittenItem::Kind::kBar) {
-        if (!bar.items.empty()) {
+        if (sounds) {
           bar.closed = true;
           bars.push_back(bar);
         }
         bar = WrittenBar{};
         bar.staff = s;
+        sounds = false;
         continue;
       }
       bar.items.push_back(i);
       bar.units += it.units;
+      sounds = sounds || it.kind != WrittenItem::Kind::kKey;
     }
-    if (!bar.items.empty()) bars.push_back(bar);
+    if (sounds) bars.push_back(bar);
   }
   if (bars.empty()) return bars;
   // Bars of one length share their meter, as most of them say; a tie goes

@@ -2,8 +2,8 @@
 // A KV1 song as its staves show it, read from the player's own list after
 // it opened the song: each note and rest at the value its symbol shows, its
 // pitch spelt from the clef, key signature and accidentals, ties, triplets,
-// bar lines and the syllable under it. What the MIDI file on the written
-// beat, the MusicXML and the ABC exports are made from.
+// bar lines, key signatures within a staff and the syllable under it. What the MIDI file on the
+// written beat, the MusicXML and the ABC exports are made from.
 
 #include <filesystem>
 #include <string>
@@ -14,7 +14,9 @@
 namespace kv1tool {
 
 struct WrittenItem {
-  enum class Kind { kNote, kRest, kBar };
+  // kKey: a key signature after the staff's opening one, in effect from
+  // its place on.
+  enum class Kind { kNote, kRest, kBar, kKey };
   Kind kind = Kind::kNote;
   int page = 0;
   int staff = 0;
@@ -47,13 +49,14 @@ struct WrittenItem {
   int shown_step = 0;     // what it shows then
   int shown_alter = 0;
   std::string syllable;  // a trailing hyphen joins it to the next
+  int fifths = 0;        // a key signature's: sharps above 0, flats below
 };
 
 struct WrittenStaff {
   int page = 1;
   int number = 1;
   kv1::Clef clef = kv1::Clef::kTreble;
-  int fifths = 0;  // of the key signature: sharps above 0, flats below
+  int fifths = 0;  // of the opening key signature: sharps above 0, flats below
   std::vector<WrittenItem> items;
 };
 
@@ -68,11 +71,21 @@ struct WrittenScore {
 WrittenScore ReadWrittenScore(const std::filesystem::path& song,
                               const std::filesystem::path& fonts);
 
+// The key signatures in order: each staff's opening one (at its first
+// item, none when it has no items) and each one within a staff.
+struct KeyPoint {
+  std::size_t staff = 0;
+  std::size_t item = 0;  // into that staff's items
+  int fifths = 0;
+};
+std::vector<KeyPoint> KeyPointsOf(const WrittenScore& score);
+
 // A bar: the notes and rests between two bar lines, or between a bar line
 // and the end of a staff, with its meter.
 struct WrittenBar {
   std::size_t staff = 0;
-  std::vector<std::size_t> items;  // into that staff's items, bar lines left out
+  // Into that staff's items: its notes, rests and key signatures.
+  std::vector<std::size_t> items;
   int units = 0;
   bool closed = false;  // ends on a bar line
   int beats = 0;        // the meter: beats of 1/beat_type
