@@ -1,0 +1,50 @@
+#pragma once
+// A fixed ratio of rates, down from a higher one, by a short Kaiser-windowed
+// sinc, for renders that need not keep pace with a sound card. The ratio
+// repeats after a period of output samples; each phase of it gets its own
+// taps, computed once. Eight neighbouring output samples are summed side by
+// side, one input sample a step, so that the loop is plain multiplies and
+// adds the compiler can put in vector registers. Flat to 37.5 % of the
+// output rate; what would fold back below that is more than 80 dB down.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace peripherals {
+
+class PolyphaseResampler {
+ public:
+  // Throws std::invalid_argument unless 0 < out_rate_hz <= in_rate_hz.
+  PolyphaseResampler(std::uint32_t in_rate_hz, std::uint32_t out_rate_hz);
+
+  int taps() const { return taps_; }
+  // Output sample m reads input samples input_base(m) - taps() / 2 + 1 to
+  // input_base(m) + taps() / 2.
+  std::int64_t input_base(std::int64_t m) const {
+    return m / period_ * in_period_ + offsets_[static_cast<std::size_t>(m % period_)];
+  }
+  // Output samples [first, first + n) into out. in holds the input from
+  // sample in_start on, as far as those samples read. Each sample comes out
+  // the same however the output is cut into calls.
+  void render(const float* in, std::int64_t in_start, std::int64_t first, std::size_t n,
+              float* out) const;
+
+  static constexpr int kLanes = 8;
+
+ private:
+  int taps_ = 0;
+  // Rows of a group: taps_ and the most any lane's taps start after lane 0's.
+  int steps_ = 0;
+  std::int64_t period_ = 1;
+  std::int64_t in_period_ = 1;
+  // Per phase: its input sample, and the row its own taps start at.
+  std::vector<std::int64_t> offsets_;
+  std::vector<int> first_row_;
+  // Phases in groups of kLanes from phase 0: steps_ rows of kLanes taps,
+  // lane l of row k for the input sample k + l past the group's first.
+  std::vector<float> table_;
+  bool avx_ = false;
+};
+
+}  // namespace peripherals
