@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -113,33 +116,52 @@ PolyphaseResampler::PolyphaseResampler(std::uint32_t in_rate_hz, std::uint32_t o
                                 std::to_string(in_rate_hz) + " Hz, not " +
                                 std::to_string(out_rate_hz) + " Hz");
   }
+  phases_ = Shared(in_rate_hz, out_rate_hz);
+#if defined(__SSE2__)
+  avx_ = __builtin_cpu_supports("avx");
+#endif
+}
+
+std::shared_ptr<const PolyphaseResampler::Phases> PolyphaseResampler::Shared(
+    std::uint32_t in_rate_hz, std::uint32_t out_rate_hz) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::uint32_t, std::uint32_t>, std::shared_ptr<const Phases>> made;
+  const std::lock_guard lock(mutex);
+  auto& phases = made[{in_rate_hz, out_rate_hz}];
+  if (!phases) phases = std::make_shared<const Phases>(Design(in_rate_hz, out_rate_hz));
+  return phases;
+}
+
+PolyphaseResampler::Phases PolyphaseResampler::Design(std::uint32_t in_rate_hz,
+                                                      std::uint32_t out_rate_hz) {
+  Phases p;
   const std::uint32_t common = std::gcd(in_rate_hz, out_rate_hz);
-  period_ = out_rate_hz / common;
-  in_period_ = in_rate_hz / common;
+  p.period = out_rate_hz / common;
+  p.in_period = in_rate_hz / common;
   const double cutoff = (kPassFraction + kStopFraction) / 2.0 * out_rate_hz / in_rate_hz;
-  taps_ = TapsFor((kStopFraction - kPassFraction) * out_rate_hz / in_rate_hz);
-  const int half = taps_ / 2;
+  p.taps = TapsFor((kStopFraction - kPassFraction) * out_rate_hz / in_rate_hz);
+  const int half = p.taps / 2;
   const double beta = 0.1102 * (kStopbandDb - 8.7);
   const double norm = BesselI0(beta);
 
-  const auto phases = static_cast<std::size_t>(period_);
-  offsets_.resize(phases);
-  first_row_.resize(phases);
+  const auto phases = static_cast<std::size_t>(p.period);
+  p.offsets.resize(phases);
+  p.first_row.resize(phases);
   for (std::size_t q = 0; q < phases; ++q) {
-    offsets_[q] = static_cast<std::int64_t>(q) * in_rate_hz / out_rate_hz;
+    p.offsets[q] = static_cast<std::int64_t>(q) * in_rate_hz / out_rate_hz;
     const std::size_t lane = q % kLanes;
     // Never less than the lane: the input moves on at least as fast.
-    first_row_[q] = static_cast<int>(offsets_[q] - offsets_[q - lane]) - static_cast<int>(lane);
-    steps_ = std::max(steps_, first_row_[q] + taps_);
+    p.first_row[q] = static_cast<int>(p.offsets[q] - p.offsets[q - lane]) - static_cast<int>(lane);
+    p.steps = std::max(p.steps, p.first_row[q] + p.taps);
   }
   const std::size_t groups = (phases + kLanes - 1) / kLanes;
-  table_.assign(groups * static_cast<std::size_t>(steps_ * kLanes), 0.0f);
-  std::vector<double> h(static_cast<std::size_t>(taps_));
+  p.table.assign(groups * static_cast<std::size_t>(p.steps * kLanes), 0.0f);
+  std::vector<double> h(static_cast<std::size_t>(p.taps));
   for (std::size_t q = 0; q < phases; ++q) {
     const double frac =
         static_cast<double>(static_cast<std::int64_t>(q) * in_rate_hz % out_rate_hz) / out_rate_hz;
     double sum = 0.0;
-    for (int j = 0; j < taps_; ++j) {
+    for (int j = 0; j < p.taps; ++j) {
       // Distance of tap j from the point, in input samples.
       const double d = (j - half + 1) - frac;
       const double u = d / half;
@@ -151,52 +173,51 @@ PolyphaseResampler::PolyphaseResampler(std::uint32_t in_rate_hz, std::uint32_t o
       sum += h[static_cast<std::size_t>(j)];
     }
     // Every phase passes a constant unchanged: the loudness stays.
-    float* rows = table_.data() + q / kLanes * static_cast<std::size_t>(steps_ * kLanes);
-    for (int j = 0; j < taps_; ++j) {
-      const auto k = static_cast<std::size_t>(first_row_[q] + j);
+    float* rows = p.table.data() + q / kLanes * static_cast<std::size_t>(p.steps * kLanes);
+    for (int j = 0; j < p.taps; ++j) {
+      const auto k = static_cast<std::size_t>(p.first_row[q] + j);
       rows[k * kLanes + q % kLanes] = static_cast<float>(h[static_cast<std::size_t>(j)] / sum);
     }
   }
-#if defined(__SSE2__)
-  avx_ = __builtin_cpu_supports("avx");
-#endif
+  return p;
 }
 
 void PolyphaseResampler::render(const float* in, std::int64_t in_start, std::int64_t first,
                                 std::size_t n, float* out) const {
-  const int reach = taps_ / 2 - 1;
-  const auto period = static_cast<std::size_t>(period_);
+  const Phases& p = *phases_;
+  const int reach = p.taps / 2 - 1;
+  const auto period = static_cast<std::size_t>(p.period);
   // Phase q of the period that starts at input sample whole.
-  auto q = static_cast<std::size_t>(first % period_);
-  std::int64_t whole = first / period_ * in_period_;
+  auto q = static_cast<std::size_t>(first % p.period);
+  std::int64_t whole = first / p.period * p.in_period;
   std::size_t i = 0;
   while (i < n) {
     const std::size_t lane = q % kLanes;
-    const float* rows = table_.data() + (q - lane) * static_cast<std::size_t>(steps_);
-    const float* x = in + (whole + offsets_[q - lane] - reach - in_start);
+    const float* rows = p.table.data() + (q - lane) * static_cast<std::size_t>(p.steps);
+    const float* x = in + (whole + p.offsets[q - lane] - reach - in_start);
     std::size_t done = 1;
     // A whole group only where all its lanes are wanted: the others would
     // read input the caller need not hold.
     if (lane == 0 && q + kLanes <= period && i + kLanes <= n) {
 #if defined(__SSE2__)
       if (avx_) {
-        SumGroupAvx(x, rows, steps_, out + i);
+        SumGroupAvx(x, rows, p.steps, out + i);
       } else {
-        SumGroup(x, rows, steps_, out + i);
+        SumGroup(x, rows, p.steps, out + i);
       }
 #else
-      SumGroup(x, rows, steps_, out + i);
+      SumGroup(x, rows, p.steps, out + i);
 #endif
       done = kLanes;
     } else {
-      const int from = first_row_[q];
-      out[i] = SumLane(x, rows, static_cast<int>(lane), from, from + taps_);
+      const int from = p.first_row[q];
+      out[i] = SumLane(x, rows, static_cast<int>(lane), from, from + p.taps);
     }
     i += done;
     q += done;
     if (q == period) {
       q = 0;
-      whole += in_period_;
+      whole += p.in_period;
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace peripherals {
@@ -18,11 +19,12 @@ class PolyphaseResampler {
   // Throws std::invalid_argument unless 0 < out_rate_hz <= in_rate_hz.
   PolyphaseResampler(std::uint32_t in_rate_hz, std::uint32_t out_rate_hz);
 
-  int taps() const { return taps_; }
+  int taps() const { return phases_->taps; }
   // Output sample m reads input samples input_base(m) - taps() / 2 + 1 to
   // input_base(m) + taps() / 2.
   std::int64_t input_base(std::int64_t m) const {
-    return m / period_ * in_period_ + offsets_[static_cast<std::size_t>(m % period_)];
+    return m / phases_->period * phases_->in_period +
+           phases_->offsets[static_cast<std::size_t>(m % phases_->period)];
   }
   // Output samples [first, first + n) into out. in holds the input from
   // sample in_start on, as far as those samples read. Each sample comes out
@@ -33,17 +35,25 @@ class PolyphaseResampler {
   static constexpr int kLanes = 8;
 
  private:
-  int taps_ = 0;
-  // Rows of a group: taps_ and the most any lane's taps start after lane 0's.
-  int steps_ = 0;
-  std::int64_t period_ = 1;
-  std::int64_t in_period_ = 1;
-  // Per phase: its input sample, and the row its own taps start at.
-  std::vector<std::int64_t> offsets_;
-  std::vector<int> first_row_;
-  // Phases in groups of kLanes from phase 0: steps_ rows of kLanes taps,
-  // lane l of row k for the input sample k + l past the group's first.
-  std::vector<float> table_;
+  struct Phases {
+    int taps = 0;
+    // Rows of a group: taps and the most any lane's taps start after lane 0's.
+    int steps = 0;
+    std::int64_t period = 1;
+    std::int64_t in_period = 1;
+    // Per phase: its input sample, and the row its own taps start at.
+    std::vector<std::int64_t> offsets;
+    std::vector<int> first_row;
+    // Phases in groups of kLanes from phase 0: steps rows of kLanes taps,
+    // lane l of row k for the input sample k + l past the group's first.
+    std::vector<float> table;
+  };
+  static Phases Design(std::uint32_t in_rate_hz, std::uint32_t out_rate_hz);
+  // Working the taps out takes milliseconds; every resampler between the
+  // same two rates shares them.
+  static std::shared_ptr<const Phases> Shared(std::uint32_t in_rate_hz, std::uint32_t out_rate_hz);
+
+  std::shared_ptr<const Phases> phases_;
   bool avx_ = false;
 };
 
