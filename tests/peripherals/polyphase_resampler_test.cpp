@@ -139,10 +139,14 @@ TEST(PolyphaseResampler, GivesTheSameSamplesInBlocksOfAnyLength) {
     std::size_t differing = 0;
     while (m < end) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(end - m, 1 + rng() % 40));
-      // Input handed on from just where the first output sample reads.
+      // Only the input these samples read, in a buffer of its own, so that
+      // reading past it is caught.
       const std::int64_t start = resampler.input_base(m) - resampler.taps() / 2 + 1;
+      const std::int64_t stop =
+          resampler.input_base(m + static_cast<std::int64_t>(n) - 1) + resampler.taps() / 2 + 1;
+      const std::vector<float> held(input.begin() + start, input.begin() + stop);
       std::vector<float> block(n);
-      resampler.render(input.data() + start, start, m, n, block.data());
+      resampler.render(held.data(), start, m, n, block.data());
       for (std::size_t i = 0; i < n; ++i) {
         differing += block[i] != whole[static_cast<std::size_t>(m - first) + i];
       }

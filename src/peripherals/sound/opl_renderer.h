@@ -18,8 +18,7 @@ namespace peripherals {
 
 // kLive: the long sinc live sound was tuned with, every sample as
 // SincInterpolator::at() gives it. kOffline: a short polyphase filter, for
-// renders to files, where the resampling would otherwise be a fifth of the
-// time.
+// renders to files, where the long sinc took a quarter or more of the time.
 enum class FmResampling { kLive, kOffline };
 
 class OplRenderer {

@@ -155,6 +155,10 @@ PolyphaseResampler::Phases PolyphaseResampler::Design(std::uint32_t in_rate_hz,
     p.steps = std::max(p.steps, p.first_row[q] + p.taps);
   }
   const std::size_t groups = (phases + kLanes - 1) / kLanes;
+  p.group_rows.resize(groups);
+  for (std::size_t g = 0; g < groups; ++g) {
+    p.group_rows[g] = p.first_row[std::min(phases, (g + 1) * kLanes) - 1] + p.taps;
+  }
   p.table.assign(groups * static_cast<std::size_t>(p.steps * kLanes), 0.0f);
   std::vector<double> h(static_cast<std::size_t>(p.taps));
   for (std::size_t q = 0; q < phases; ++q) {
@@ -201,12 +205,12 @@ void PolyphaseResampler::render(const float* in, std::int64_t in_start, std::int
     if (lane == 0 && q + kLanes <= period && i + kLanes <= n) {
 #if defined(__SSE2__)
       if (avx_) {
-        SumGroupAvx(x, rows, p.steps, out + i);
+        SumGroupAvx(x, rows, p.group_rows[q / kLanes], out + i);
       } else {
-        SumGroup(x, rows, p.steps, out + i);
+        SumGroup(x, rows, p.group_rows[q / kLanes], out + i);
       }
 #else
-      SumGroup(x, rows, p.steps, out + i);
+      SumGroup(x, rows, p.group_rows[q / kLanes], out + i);
 #endif
       done = kLanes;
     } else {

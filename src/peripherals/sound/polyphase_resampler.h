@@ -37,13 +37,17 @@ class PolyphaseResampler {
  private:
   struct Phases {
     int taps = 0;
-    // Rows of a group: taps and the most any lane's taps start after lane 0's.
+    // Rows a group is laid out in: taps and the most any lane's taps start
+    // after lane 0's.
     int steps = 0;
     std::int64_t period = 1;
     std::int64_t in_period = 1;
     // Per phase: its input sample, and the row its own taps start at.
     std::vector<std::int64_t> offsets;
     std::vector<int> first_row;
+    // Per group, the rows it sums: to the end of its last lane's taps, so as
+    // to read no input past them.
+    std::vector<int> group_rows;
     // Phases in groups of kLanes from phase 0: steps rows of kLanes taps,
     // lane l of row k for the input sample k + l past the group's first.
     std::vector<float> table;
