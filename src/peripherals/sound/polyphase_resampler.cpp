@@ -45,6 +45,17 @@ int TapsFor(double transition_cycles) {
 // Each lane keeps four sums, over rows k, k + 4, ... in turn, so that no add
 // waits on the one just before it; they are added as (0 + 2) + (1 + 3).
 // Lane l: the rows times x[k + l], all rows.
+// Groups that follow one another from the one whose first input sample x
+// points at: their phases' offsets, rows and how many rows each sums.
+struct GroupRun {
+  const float* x;
+  const std::int64_t* offsets;
+  const float* rows;
+  std::size_t stride;
+  const int* group_rows;
+  std::size_t count;
+};
+
 #if defined(__SSE2__)
 // Lanes 0-3 and 4-7 in a register each; the sums stay in registers.
 inline void AddRow(__m128& low, __m128& high, const float* c, const float* x) {
@@ -52,7 +63,7 @@ inline void AddRow(__m128& low, __m128& high, const float* c, const float* x) {
   high = _mm_add_ps(high, _mm_mul_ps(_mm_loadu_ps(c + 4), _mm_loadu_ps(x + 4)));
 }
 
-void SumGroup(const float* x, const float* rows, int steps, float* out) {
+inline void SumGroup(const float* x, const float* rows, int steps, float* out) {
   __m128 l0 = _mm_setzero_ps(), l1 = l0, l2 = l0, l3 = l0;
   __m128 h0 = l0, h1 = l0, h2 = l0, h3 = l0;
   int k = 0;
@@ -75,8 +86,8 @@ __attribute__((target("avx"))) inline void AddRowAvx(__m256& sum, const float* c
   sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(c), _mm256_loadu_ps(x)));
 }
 
-__attribute__((target("avx"))) void SumGroupAvx(const float* x, const float* rows, int steps,
-                                                float* out) {
+__attribute__((target("avx"))) inline void SumGroupAvx(const float* x, const float* rows, int steps,
+                                                       float* out) {
   __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
   int k = 0;
   for (; k + 4 <= steps; k += 4) {
@@ -90,8 +101,17 @@ __attribute__((target("avx"))) void SumGroupAvx(const float* x, const float* row
   if (k + 2 < steps) AddRowAvx(s2, rows + (k + 2) * kLanes, x + k + 2);
   _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(s0, s2), _mm256_add_ps(s1, s3)));
 }
+
+// Whole groups one after another, the first reading from x; in one call, so
+// that the switch to AVX and back is paid once a run.
+__attribute__((target("avx"))) void SumGroupsAvx(const GroupRun& run, float* out) {
+  for (std::size_t g = 0; g < run.count; ++g) {
+    SumGroupAvx(run.x + (run.offsets[g * kLanes] - run.offsets[0]), run.rows + g * run.stride,
+                run.group_rows[g], out + g * kLanes);
+  }
+}
 #else
-void SumGroup(const float* x, const float* rows, int steps, float* out) {
+inline void SumGroup(const float* x, const float* rows, int steps, float* out) {
   float part[4][kLanes] = {};
   for (int k = 0; k < steps; ++k) {
     for (int l = 0; l < kLanes; ++l) part[k % 4][l] += rows[k * kLanes + l] * x[k + l];
@@ -99,6 +119,13 @@ void SumGroup(const float* x, const float* rows, int steps, float* out) {
   for (int l = 0; l < kLanes; ++l) out[l] = (part[0][l] + part[2][l]) + (part[1][l] + part[3][l]);
 }
 #endif
+
+void SumGroups(const GroupRun& run, float* out) {
+  for (std::size_t g = 0; g < run.count; ++g) {
+    SumGroup(run.x + (run.offsets[g * kLanes] - run.offsets[0]), run.rows + g * run.stride,
+             run.group_rows[g], out + g * kLanes);
+  }
+}
 
 // One lane of SumGroup on its own, over only the rows its taps are in: the
 // others hold zeros, which leave a sum as it was.
@@ -159,7 +186,9 @@ PolyphaseResampler::Phases PolyphaseResampler::Design(std::uint32_t in_rate_hz,
   for (std::size_t g = 0; g < groups; ++g) {
     p.group_rows[g] = p.first_row[std::min(phases, (g + 1) * kLanes) - 1] + p.taps;
   }
-  p.table.assign(groups * static_cast<std::size_t>(p.steps * kLanes), 0.0f);
+  p.table.assign(groups * static_cast<std::size_t>(p.steps * kLanes) + kLanes, 0.0f);
+  const auto address = reinterpret_cast<std::uintptr_t>(p.table.data()) / sizeof(float);
+  p.table_start = (kLanes - address % kLanes) % kLanes;
   std::vector<double> h(static_cast<std::size_t>(p.taps));
   for (std::size_t q = 0; q < phases; ++q) {
     const double frac =
@@ -177,7 +206,8 @@ PolyphaseResampler::Phases PolyphaseResampler::Design(std::uint32_t in_rate_hz,
       sum += h[static_cast<std::size_t>(j)];
     }
     // Every phase passes a constant unchanged: the loudness stays.
-    float* rows = p.table.data() + q / kLanes * static_cast<std::size_t>(p.steps * kLanes);
+    float* rows =
+        p.table.data() + p.table_start + q / kLanes * static_cast<std::size_t>(p.steps * kLanes);
     for (int j = 0; j < p.taps; ++j) {
       const auto k = static_cast<std::size_t>(p.first_row[q] + j);
       rows[k * kLanes + q % kLanes] = static_cast<float>(h[static_cast<std::size_t>(j)] / sum);
@@ -197,22 +227,29 @@ void PolyphaseResampler::render(const float* in, std::int64_t in_start, std::int
   std::size_t i = 0;
   while (i < n) {
     const std::size_t lane = q % kLanes;
-    const float* rows = p.table.data() + (q - lane) * static_cast<std::size_t>(p.steps);
+    const float* rows = p.group(q / kLanes);
     const float* x = in + (whole + p.offsets[q - lane] - reach - in_start);
     std::size_t done = 1;
-    // A whole group only where all its lanes are wanted: the others would
+    // Whole groups only where all their lanes are wanted: the others would
     // read input the caller need not hold.
-    if (lane == 0 && q + kLanes <= period && i + kLanes <= n) {
+    const std::size_t groups = lane == 0 ? std::min(period - q, n - i) / kLanes : 0;
+    if (groups > 0) {
+      const GroupRun run{x,
+                         &p.offsets[q],
+                         rows,
+                         static_cast<std::size_t>(p.steps * kLanes),
+                         &p.group_rows[q / kLanes],
+                         groups};
 #if defined(__SSE2__)
       if (avx_) {
-        SumGroupAvx(x, rows, p.group_rows[q / kLanes], out + i);
+        SumGroupsAvx(run, out + i);
       } else {
-        SumGroup(x, rows, p.group_rows[q / kLanes], out + i);
+        SumGroups(run, out + i);
       }
 #else
-      SumGroup(x, rows, p.group_rows[q / kLanes], out + i);
+      SumGroups(run, out + i);
 #endif
-      done = kLanes;
+      done = groups * kLanes;
     } else {
       const int from = p.first_row[q];
       out[i] = SumLane(x, rows, static_cast<int>(lane), from, from + p.taps);

@@ -50,7 +50,13 @@ class PolyphaseResampler {
     std::vector<int> group_rows;
     // Phases in groups of kLanes from phase 0: steps rows of kLanes taps,
     // lane l of row k for the input sample k + l past the group's first.
+    // From table_start on, at a 32-byte boundary: no row's load straddles
+    // two cache lines.
     std::vector<float> table;
+    std::size_t table_start = 0;
+    const float* group(std::size_t g) const {
+      return table.data() + table_start + g * static_cast<std::size_t>(steps * kLanes);
+    }
   };
   static Phases Design(std::uint32_t in_rate_hz, std::uint32_t out_rate_hz);
   // Working the taps out takes milliseconds; every resampler between the
