@@ -42,9 +42,6 @@ int TapsFor(double transition_cycles) {
   return static_cast<int>(std::ceil(length / 2.0)) * 2;
 }
 
-// Each lane keeps four sums, over rows k, k + 4, ... in turn, so that no add
-// waits on the one just before it; they are added as (0 + 2) + (1 + 3).
-// Lane l: the rows times x[k + l], all rows.
 // Groups that follow one another from the one whose first input sample x
 // points at: their phases' offsets, rows and how many rows each sums.
 struct GroupRun {
@@ -56,6 +53,9 @@ struct GroupRun {
   std::size_t count;
 };
 
+// Each lane keeps four sums, over rows k, k + 4, ... in turn, so that no add
+// waits on the one just before it; they are added as (0 + 2) + (1 + 3).
+// Lane l: the rows times x[k + l], all rows.
 #if defined(__SSE2__)
 // Lanes 0-3 and 4-7 in a register each; the sums stay in registers.
 inline void AddRow(__m128& low, __m128& high, const float* c, const float* x) {
