@@ -11,6 +11,7 @@
 #include "peripherals/sound/machine_sound.h"
 #include "peripherals/sound/opl_chip.h"
 #include "peripherals/sound/opl_renderer.h"
+#include "peripherals/sound/polyphase_resampler.h"
 #include "peripherals/sound/sample_clock.h"
 #include "peripherals/sound/sinc_interpolator.h"
 
@@ -27,7 +28,8 @@ void Render(benchmark::State& state, bool fm) {
   const std::int64_t total = static_cast<std::int64_t>(peripherals::kOutputRateHz) * kSeconds;
   std::vector<float> out(1024);
   for (auto _ : state) {
-    peripherals::MachineSound sound(peripherals::kOutputRateHz);
+    peripherals::MachineSound sound(peripherals::kOutputRateHz,
+                                    peripherals::FmResampling::kOffline);
     if (fm) {
       const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
                                             {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
@@ -92,7 +94,8 @@ void BM_SpeakerOnsetError(benchmark::State& state) {
   int count = 0;
   for (auto _ : state) {
     for (pc::Cycles t = 100000; t < 100000 + 500; ++t) {
-      peripherals::MachineSound sound(peripherals::kOutputRateHz);
+      peripherals::MachineSound sound(peripherals::kOutputRateHz,
+                                      peripherals::FmResampling::kOffline);
       sound.speaker_changed(t, pc::SpeakerState{65536, false, false, true});
       std::vector<float> out(
           static_cast<std::size_t>(peripherals::SampleAt(t, peripherals::kOutputRateHz) + 64));
@@ -124,7 +127,8 @@ void BM_FmWritePlacementError(benchmark::State& state) {
   int count = 0;
   for (auto _ : state) {
     for (pc::Cycles t = 120000; t < 120000 + 50; ++t) {
-      peripherals::MachineSound sound(peripherals::kOutputRateHz);
+      peripherals::MachineSound sound(peripherals::kOutputRateHz,
+                                      peripherals::FmResampling::kOffline);
       peripherals::OplChip chip;
       for (const auto& r : kInstrument) {
         sound.opl_write(0, r[0], r[1]);
@@ -169,7 +173,7 @@ void BM_FmRenderMostlySilence(benchmark::State& state) {
   const std::int64_t total = static_cast<std::int64_t>(peripherals::kOutputRateHz) * kRenderSeconds;
   std::vector<float> out(1024);
   for (auto _ : state) {
-    peripherals::OplRenderer fm(peripherals::kOutputRateHz);
+    peripherals::OplRenderer fm(peripherals::kOutputRateHz, peripherals::FmResampling::kOffline);
     const std::uint8_t instrument[][2] = {{0x20, 0x01}, {0x40, 0x10}, {0x60, 0xB2}, {0x80, 0x77},
                                           {0x23, 0x01}, {0x43, 0x00}, {0x63, 0xB1}, {0x83, 0x77}};
     for (const auto& r : instrument) fm.write(0, r[0], r[1]);
@@ -195,14 +199,16 @@ BENCHMARK(BM_FmRenderMostlySilence)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// FM's resampling from the chip's 49,716 Hz to 48,000 Hz: each output sample
-// by SincInterpolator::at() on its own, or a block at a time as the renderer
-// does it (the same samples either way).
+// FM's resampling from the chip's 49,716 Hz to 48,000 Hz: 0, each output
+// sample by SincInterpolator::at() on its own; 1, a block at a time as live
+// sound does it (the same samples either way); 2, the short polyphase filter
+// renders to files use.
 void BM_FmResample(benchmark::State& state) {
-  const bool blocks = state.range(0) != 0;
+  const auto way = state.range(0);
   constexpr std::uint32_t kChip = peripherals::OplChip::kRateHz;
   const peripherals::SincInterpolator filter(22000.0 / kChip, 32, 80.0);
   const peripherals::FixedRatioResampler resampler(filter, kChip, peripherals::kOutputRateHz);
+  const peripherals::PolyphaseResampler offline(kChip, peripherals::kOutputRateHz);
   std::vector<float> in(2 * kChip);
   for (std::size_t i = 0; i < in.size(); ++i) {
     in[i] = static_cast<float>(static_cast<int>(i * 7919 % 65536) - 32768) / 32768.0f;
@@ -211,10 +217,15 @@ void BM_FmResample(benchmark::State& state) {
   constexpr std::size_t kOutputs = peripherals::kOutputRateHz;
   std::vector<float> out(kOutputs);
   for (auto _ : state) {
-    if (blocks) {
+    if (way != 0) {
       for (std::size_t at = 0; at < kOutputs; at += 4096) {
         const std::size_t n = std::min<std::size_t>(4096, kOutputs - at);
-        resampler.render(in.data(), 0, kFirst + static_cast<std::int64_t>(at), n, out.data() + at);
+        const std::int64_t first = kFirst + static_cast<std::int64_t>(at);
+        if (way == 1) {
+          resampler.render(in.data(), 0, first, n, out.data() + at);
+        } else {
+          offline.render(in.data(), 0, first, n, out.data() + at);
+        }
       }
     } else {
       for (std::size_t i = 0; i < kOutputs; ++i) {
@@ -229,6 +240,6 @@ void BM_FmResample(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kOutputs));
 }
 
-BENCHMARK(BM_FmResample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FmResample)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

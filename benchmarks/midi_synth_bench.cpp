@@ -77,7 +77,8 @@ void BM_MidiSynthSampleSong(benchmark::State& state) {
   std::int64_t worst = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    peripherals::MachineSound sound(peripherals::kOutputRateHz);
+    peripherals::MachineSound sound(peripherals::kOutputRateHz,
+                                    peripherals::FmResampling::kOffline);
     sound.set_midi_synth(std::make_unique<peripherals::MidiSynth>(peripherals::kOutputRateHz,
                                                                   peripherals::kDefaultSoundfont));
     state.ResumeTiming();

@@ -127,7 +127,8 @@ TEST(MidiSynthRender, ASynthesizerMadeLateRendersAsOneMadeAtTheStart) {
   const pc::Cycles first = 1003 * kTick + 11;
   const std::int64_t end = peripherals::SampleAt(first + 600 * kTick, peripherals::kOutputRateHz);
   const auto play = [&](bool late) {
-    peripherals::MachineSound sound(peripherals::kOutputRateHz);
+    peripherals::MachineSound sound(peripherals::kOutputRateHz,
+                                    peripherals::FmResampling::kOffline);
     const auto make = [&] {
       sound.set_midi_synth(std::make_unique<peripherals::MidiSynth>(
           peripherals::kOutputRateHz, peripherals::kDefaultSoundfont));

@@ -23,7 +23,8 @@ constexpr std::int64_t kSettleSamples = peripherals::kOutputRateHz / 4;
 class AudioFileOutput final : public MixedSoundOutput {
  public:
   AudioFileOutput(const std::filesystem::path& path, WriteFailures& failures)
-      : sound_(peripherals::kOutputRateHz), file_(path, peripherals::kOutputRateHz, failures) {}
+      : sound_(peripherals::kOutputRateHz, peripherals::FmResampling::kOffline),
+        file_(path, peripherals::kOutputRateHz, failures) {}
   // Without an explicit finish the last note still gets its release.
   ~AudioFileOutput() override { finish(last_event_ + pc::kPitInputHz / 2); }
 

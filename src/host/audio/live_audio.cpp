@@ -32,7 +32,7 @@ double CyclesToMs(double cycles) { return cycles * 1000.0 / static_cast<double>(
 
 LiveAudio::LiveAudio(std::uint32_t device_rate_hz)
     : device_rate_hz_(device_rate_hz),
-      sound_(peripherals::kOutputRateHz),
+      sound_(peripherals::kOutputRateHz, peripherals::FmResampling::kLive),
       interpolator_(kCutoffCycles * std::min(1.0, device_rate_hz / kEmulatedRateHz), kHalfTaps,
                     kStopbandDb) {}
 

@@ -12,7 +12,7 @@ namespace peripherals {
 
 class FmSource final : public SoundSource {
  public:
-  explicit FmSource(std::uint32_t rate_hz) : renderer_(rate_hz) {}
+  FmSource(std::uint32_t rate_hz, FmResampling resampling) : renderer_(rate_hz, resampling) {}
 
   void write(pc::Cycles t, std::uint8_t reg, std::uint8_t value) { renderer_.write(t, reg, value); }
 

@@ -2,7 +2,8 @@
 
 namespace peripherals {
 
-MachineSound::MachineSound(std::uint32_t rate_hz) : speaker_(rate_hz), fm_(rate_hz) {
+MachineSound::MachineSound(std::uint32_t rate_hz, FmResampling resampling)
+    : speaker_(rate_hz), fm_(rate_hz, resampling) {
   // In this order: the speaker, then FM added to it, then the synthesizer.
   mixer_.attach(speaker_);
   mixer_.attach(fm_);

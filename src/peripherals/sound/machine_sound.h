@@ -17,7 +17,7 @@ namespace peripherals {
 
 class MachineSound {
  public:
-  explicit MachineSound(std::uint32_t rate_hz);
+  MachineSound(std::uint32_t rate_hz, FmResampling resampling);
   // The mixer points at the sources held here.
   MachineSound(const MachineSound&) = delete;
   MachineSound& operator=(const MachineSound&) = delete;

@@ -7,8 +7,8 @@
 namespace peripherals {
 namespace {
 
-// Pass band to about 20 kHz, stop band from the output's Nyquist frequency
-// at 48 kHz, in cycles per chip sample.
+// Live: pass band to about 20 kHz, stop band from the output's Nyquist
+// frequency at 48 kHz, in cycles per chip sample.
 constexpr double kCutoffCycles = 22000.0 / OplRenderer::kChipRateHz;
 constexpr int kHalfTaps = 32;
 constexpr double kStopbandDb = 80.0;
@@ -16,13 +16,18 @@ constexpr std::int64_t kChipBlock = 256;
 
 }  // namespace
 
-OplRenderer::OplRenderer(std::uint32_t rate_hz)
-    : rate_hz_(rate_hz),
-      interpolator_(kCutoffCycles, kHalfTaps, kStopbandDb),
-      resampler_(interpolator_, kChipRateHz, rate_hz) {
-  // An output sample reads the chip up to kHalfTaps samples past its time.
+OplRenderer::OplRenderer(std::uint32_t rate_hz, FmResampling resampling) : rate_hz_(rate_hz) {
+  if (resampling == FmResampling::kLive) {
+    interpolator_.emplace(kCutoffCycles, kHalfTaps, kStopbandDb);
+    live_.emplace(*interpolator_, kChipRateHz, rate_hz);
+    half_taps_ = kHalfTaps;
+  } else {
+    offline_.emplace(kChipRateHz, rate_hz);
+    half_taps_ = offline_->taps() / 2;
+  }
+  // An output sample reads the chip up to half_taps_ samples past its time.
   lookahead_samples_ =
-      static_cast<int>(((kHalfTaps + 1) * static_cast<std::int64_t>(rate_hz_) + kChipRateHz - 1) /
+      static_cast<int>(((half_taps_ + 1) * static_cast<std::int64_t>(rate_hz_) + kChipRateHz - 1) /
                        kChipRateHz) +
       1;
 }
@@ -67,17 +72,21 @@ void OplRenderer::render(std::int64_t end, float* out) {
     return;
   }
   // Samples before the chip was first run read as the silence they were.
-  const std::int64_t first_needed = chip_base(position_) - kHalfTaps + 1;
+  const std::int64_t first_needed = chip_base(position_) - half_taps_ + 1;
   if (first_needed < history_start_) {
     history_.insert(history_.begin(), static_cast<std::size_t>(history_start_ - first_needed),
                     0.0f);
     history_start_ = first_needed;
   }
-  run_chip(chip_base(end - 1) + kHalfTaps + 1);
-  resampler_.render(history_.data(), history_start_, position_, wanted, out);
+  run_chip(chip_base(end - 1) + half_taps_ + 1);
+  if (live_) {
+    live_->render(history_.data(), history_start_, position_, wanted, out);
+  } else {
+    offline_->render(history_.data(), history_start_, position_, wanted, out);
+  }
   position_ = end;
   // Keep only what the next output sample still reads.
-  const std::int64_t keep_from = chip_base(position_) - kHalfTaps + 1;
+  const std::int64_t keep_from = chip_base(position_) - half_taps_ + 1;
   if (keep_from > history_start_) {
     history_.erase(history_.begin(), history_.begin() + (keep_from - history_start_));
     history_start_ = keep_from;

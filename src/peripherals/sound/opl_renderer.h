@@ -5,20 +5,27 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "pc/clock.h"
 #include "peripherals/sound/fixed_ratio_resampler.h"
 #include "peripherals/sound/opl_chip.h"
+#include "peripherals/sound/polyphase_resampler.h"
 #include "peripherals/sound/sinc_interpolator.h"
 
 namespace peripherals {
+
+// kLive: the long sinc live sound was tuned with, every sample as
+// SincInterpolator::at() gives it. kOffline: a short polyphase filter, for
+// renders to files, where the long sinc took a quarter or more of the time.
+enum class FmResampling { kLive, kOffline };
 
 class OplRenderer {
  public:
   static constexpr std::uint32_t kChipRateHz = OplChip::kRateHz;
 
-  explicit OplRenderer(std::uint32_t rate_hz);
+  OplRenderer(std::uint32_t rate_hz, FmResampling resampling);
   // The resampler points at the interpolator held here.
   OplRenderer(const OplRenderer&) = delete;
   OplRenderer& operator=(const OplRenderer&) = delete;
@@ -45,8 +52,13 @@ class OplRenderer {
 
   std::uint32_t rate_hz_;
   OplChip chip_;
-  SincInterpolator interpolator_;
-  FixedRatioResampler resampler_;
+  // One of the two, as chosen.
+  std::optional<SincInterpolator> interpolator_;
+  std::optional<FixedRatioResampler> live_;
+  std::optional<PolyphaseResampler> offline_;
+  // The chip samples an output sample reads: half_taps_ - 1 before its own,
+  // half_taps_ after.
+  int half_taps_ = 0;
   std::deque<Write> pending_;
   // Chip samples from history_start_ to chip_position_.
   std::vector<float> history_;
