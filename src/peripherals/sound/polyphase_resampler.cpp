@@ -14,6 +14,8 @@
 #include <immintrin.h>
 #endif
 
+#include "peripherals/sound/kaiser_window.h"
+
 namespace peripherals {
 namespace {
 
@@ -23,17 +25,6 @@ constexpr int kLanes = PolyphaseResampler::kLanes;
 constexpr double kPassFraction = 0.375;
 constexpr double kStopFraction = 1.0 - kPassFraction;
 constexpr double kStopbandDb = 90.0;
-
-double BesselI0(double x) {
-  double sum = 1.0;
-  double term = 1.0;
-  for (int k = 1; k < 50; ++k) {
-    term *= (x / (2.0 * k)) * (x / (2.0 * k));
-    sum += term;
-    if (term < sum * 1e-17) break;
-  }
-  return sum;
-}
 
 // Kaiser's estimate of the length that reaches kStopbandDb over the
 // transition band, made even.
@@ -168,7 +159,7 @@ PolyphaseResampler::Phases PolyphaseResampler::Design(std::uint32_t in_rate_hz,
   const double cutoff = (kPassFraction + kStopFraction) / 2.0 * out_rate_hz / in_rate_hz;
   p.taps = TapsFor((kStopFraction - kPassFraction) * out_rate_hz / in_rate_hz);
   const int half = p.taps / 2;
-  const double beta = 0.1102 * (kStopbandDb - 8.7);
+  const double beta = KaiserBeta(kStopbandDb);
   const double norm = BesselI0(beta);
 
   const auto phases = static_cast<std::size_t>(p.period);

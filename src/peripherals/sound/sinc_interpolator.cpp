@@ -3,30 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "peripherals/sound/kaiser_window.h"
+
 namespace peripherals {
-namespace {
-
-// The modified Bessel function of the first kind, order 0.
-double BesselI0(double x) {
-  double sum = 1.0;
-  double term = 1.0;
-  for (int k = 1; k < 50; ++k) {
-    term *= (x / (2.0 * k)) * (x / (2.0 * k));
-    sum += term;
-    if (term < sum * 1e-17) break;
-  }
-  return sum;
-}
-
-double KaiserBeta(double stopband_db) {
-  if (stopband_db > 50.0) return 0.1102 * (stopband_db - 8.7);
-  if (stopband_db > 21.0) {
-    return 0.5842 * std::pow(stopband_db - 21.0, 0.4) + 0.07886 * (stopband_db - 21.0);
-  }
-  return 0.0;
-}
-
-}  // namespace
 
 SincInterpolator::SincInterpolator(double cutoff_cycles, int half_taps, double stopband_db)
     : half_taps_(half_taps) {
