@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <numbers>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -160,7 +159,6 @@ PolyphaseResampler::Phases PolyphaseResampler::Design(std::uint32_t in_rate_hz,
   p.taps = TapsFor((kStopFraction - kPassFraction) * out_rate_hz / in_rate_hz);
   const int half = p.taps / 2;
   const double beta = KaiserBeta(kStopbandDb);
-  const double norm = BesselI0(beta);
 
   const auto phases = static_cast<std::size_t>(p.period);
   p.offsets.resize(phases);
@@ -180,28 +178,15 @@ PolyphaseResampler::Phases PolyphaseResampler::Design(std::uint32_t in_rate_hz,
   p.table.assign(groups * static_cast<std::size_t>(p.steps * kLanes) + kLanes, 0.0f);
   const auto address = reinterpret_cast<std::uintptr_t>(p.table.data()) / sizeof(float);
   p.table_start = (kLanes - address % kLanes) % kLanes;
-  std::vector<double> h(static_cast<std::size_t>(p.taps));
   for (std::size_t q = 0; q < phases; ++q) {
     const double frac =
         static_cast<double>(static_cast<std::int64_t>(q) * in_rate_hz % out_rate_hz) / out_rate_hz;
-    double sum = 0.0;
-    for (int j = 0; j < p.taps; ++j) {
-      // Distance of tap j from the point, in input samples.
-      const double d = (j - half + 1) - frac;
-      const double u = d / half;
-      const double window =
-          std::abs(u) >= 1.0 ? 0.0 : BesselI0(beta * std::sqrt(1.0 - u * u)) / norm;
-      const double arg = 2.0 * std::numbers::pi * cutoff * d;
-      const double sinc = d == 0.0 ? 1.0 : std::sin(arg) / arg;
-      h[static_cast<std::size_t>(j)] = sinc * window;
-      sum += h[static_cast<std::size_t>(j)];
-    }
-    // Every phase passes a constant unchanged: the loudness stays.
+    const std::vector<double> h = KaiserSincTaps(frac, half, cutoff, beta);
     float* rows =
         p.table.data() + p.table_start + q / kLanes * static_cast<std::size_t>(p.steps * kLanes);
     for (int j = 0; j < p.taps; ++j) {
       const auto k = static_cast<std::size_t>(p.first_row[q] + j);
-      rows[k * kLanes + q % kLanes] = static_cast<float>(h[static_cast<std::size_t>(j)] / sum);
+      rows[k * kLanes + q % kLanes] = static_cast<float>(h[static_cast<std::size_t>(j)]);
     }
   }
   return p;
