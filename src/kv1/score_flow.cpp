@@ -193,21 +193,13 @@ constexpr std::size_t kStavesPerSong = static_cast<std::size_t>(kLastPage) * kSt
 
 }  // namespace
 
-Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options) {
-  const Keys keys(items, options.key, options.clef);
-  const std::vector<Staff> staves = Staves(items, options, keys);
-  if (staves.size() > kStavesPerSong) {
-    throw FlowRefusal(staves[kStavesPerSong].front()->source,
-                      "the tune runs past page " + std::to_string(kLastPage));
-  }
-  return LayOutStaves(staves, 0, staves.size(), options, keys);
-}
-
-std::vector<Song> LayOutFlowSongs(const std::vector<FlowItem>& items, const FlowOptions& options) {
+std::vector<Song> LayOutFlowSongs(const std::vector<FlowItem>& items, const FlowOptions& options,
+                                  std::vector<std::size_t>* first_sources) {
   const Keys keys(items, options.key, options.clef);
   const std::vector<Staff> staves = Staves(items, options, keys);
   std::vector<Song> songs;
   for (std::size_t first = 0; first < staves.size(); first += kStavesPerSong) {
+    if (first_sources != nullptr) first_sources->push_back(staves[first].front()->source);
     songs.push_back(LayOutStaves(staves, first, std::min(staves.size(), first + kStavesPerSong),
                                  options, keys));
   }

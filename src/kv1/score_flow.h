@@ -47,10 +47,11 @@ class FlowRefusal : public std::runtime_error {
   std::size_t source_ = 0;
 };
 
-// The song; throws FlowRefusal for an item that cannot be placed, a song
-// past the last page, or lyrics longer than their line holds.
-Song LayOutFlow(const std::vector<FlowItem>& items, const FlowOptions& options);
-// The same melody as consecutive songs of at most kLastPage pages each.
-std::vector<Song> LayOutFlowSongs(const std::vector<FlowItem>& items, const FlowOptions& options);
+// The melody as consecutive songs of at most kLastPage pages each; throws
+// FlowRefusal for an item that cannot be placed or lyrics longer than their
+// line holds. first_sources, when given, receives the source of each
+// song's first item.
+std::vector<Song> LayOutFlowSongs(const std::vector<FlowItem>& items, const FlowOptions& options,
+                                  std::vector<std::size_t>* first_sources = nullptr);
 
 }  // namespace kv1

@@ -63,10 +63,7 @@ std::optional<int> OctavesIntoReach(const AbcTune& tune) {
 class Flow {
  public:
   explicit Flow(const AbcTune& tune)
-      : tune_(tune),
-        clef_(tune.clef),
-        bottom_(kv1::BottomLineStep(tune.clef)),
-        reach_(OctavesIntoReach(tune)) {}
+      : tune_(tune), clef_(tune.clef), reach_(OctavesIntoReach(tune)) {}
 
   std::vector<kv1::FlowItem> items() {
     // The player's range is refused first, as reading it would be.
@@ -124,7 +121,6 @@ class Flow {
     if (e.clef != clef_) {
       // A staff opens with its clef: the new one starts a staff.
       clef_ = e.clef;
-      bottom_ = kv1::BottomLineStep(e.clef);
       items_.push_back({kv1::ClefItem(e.clef), "", i});
     }
     if (e.sharps != sharps_) {
@@ -146,7 +142,7 @@ class Flow {
       check_ticks(i, kv1::TicksOfUnits(sounds, e.tempo), kShortestNoteTicks);
       const int group = e.tuplet_place == 1 ? 1 : 3;
       kv1::ScoreItem item =
-          kv1::SpelledNoteItem(e.step - bottom_, e.alter, LengthsOf(e.units)[0], group, sounds);
+          kv1::SpelledNoteItem(StaffStep(e), e.alter, LengthsOf(e.units)[0], group, sounds);
       item.tempo = own_tempo(e);
       items_.push_back({item, e.syllable, i});
       return;
@@ -164,7 +160,7 @@ class Flow {
         const bool to_next = k + 1 < lengths.size() || e.tied_to_next;
         const bool from_before = k > 0 || tied_from_before_;
         const int group = to_next ? 1 : from_before ? 2 : 0;
-        item = kv1::SpelledNoteItem(e.step - bottom_, e.alter, lengths[k], group);
+        item = kv1::SpelledNoteItem(StaffStep(e), e.alter, lengths[k], group);
       }
       item.tempo = own_tempo(e);
       const int least = e.kind == AbcEvent::Kind::kRest ? 1 : kShortestNoteTicks;
@@ -184,7 +180,6 @@ class Flow {
 
   const AbcTune& tune_;
   kv1::Clef clef_;
-  int bottom_;
   const std::optional<int> reach_;
   std::vector<kv1::FlowItem> items_;
   int sharps_ = tune_.sharps;

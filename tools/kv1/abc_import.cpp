@@ -135,15 +135,9 @@ LaidTune LayOutTune(const BookTune& book_tune, const AbcOptions& options,
   laid.title = tune.title;
   laid.left_out = tune.left_out;
   try {
-    laid.songs = kv1::LayOutFlowSongs(flow.items, flow.options);
-    if (laid.songs.size() > 1) {
-      // Only the one-song layout tells where the last page runs out.
-      try {
-        kv1::LayOutFlow(flow.items, flow.options);
-      } catch (const kv1::FlowRefusal& past) {
-        laid.past_last_page = tune.events[past.source()].at;
-      }
-    }
+    std::vector<std::size_t> first_sources;
+    laid.songs = kv1::LayOutFlowSongs(flow.items, flow.options, &first_sources);
+    if (laid.songs.size() > 1) laid.past_last_page = tune.events[first_sources[1]].at;
   } catch (const kv1::FlowRefusal& refusal) {
     throw AbcRefusal(tune.events[refusal.source()].at, refusal.what());
   }

@@ -45,7 +45,7 @@ class Reader {
       line_ = l.number;
       const std::string& text = l.text;
       if (IsField(text) && std::string_view("MLQ").find(text[0]) != std::string_view::npos) {
-        header_field(text[0], Uncommented(text.substr(2)), 3);
+        header_field(text[0], Uncommented(text.substr(2)));
       }
     }
     enum class Part { kBefore, kHeader, kBody };
@@ -79,7 +79,7 @@ class Reader {
         }
         part = Part::kHeader;
         if (text[0] == '+') continue;
-        if (header_field(text[0], Uncommented(text.substr(2)), 3)) part = Part::kBody;
+        if (header_field(text[0], Uncommented(text.substr(2)))) part = Part::kBody;
         continue;
       }
       if (field) {
@@ -128,9 +128,6 @@ class Reader {
 
   [[noreturn]] void refuse(int column, const std::string& why) const {
     throw AbcRefusal({line_, column}, why);
-  }
-  [[noreturn]] void refuse_at(SourcePlace at, const std::string& why) const {
-    throw AbcRefusal(at, why);
   }
 
   void leave_out(const std::string& what, int column) {
@@ -202,8 +199,8 @@ class Reader {
   }
 
   // True when the field ends the header.
-  bool header_field(char name, const std::string& value, int column) {
-    field_column_ = column;
+  bool header_field(char name, const std::string& value) {
+    field_column_ = 3;
     switch (name) {
       case 'T':
         if (tune_.title.empty()) tune_.title = Trim(value);
@@ -504,7 +501,6 @@ class Reader {
       part_label(value);
       return;
     }
-    const int saved = field_column_;
     switch (name) {
       case 'K':
         key(value, false);
@@ -524,7 +520,6 @@ class Reader {
       default:
         break;  // I:, r:, N: and the like
     }
-    field_column_ = saved;
   }
 
   void music(const std::string& s) {
