@@ -176,8 +176,13 @@ class Reader {
     if (!(words >> id)) return;  // a lone V: is no voice at all
     voice_ = id;
     if (voice_ != chosen_) return;
+    voice_clefs(words, false);
+  }
+
+  // The clef and octave words after a voice's ID.
+  void voice_clefs(std::istringstream& words, bool header) {
     for (std::string word; words >> word;) {
-      if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, false);
+      if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, header);
       if (const auto clef = ClefOf(word)) take_clef(*clef);
     }
   }
@@ -227,12 +232,7 @@ class Reader {
           std::istringstream words(value);
           std::string id;
           words >> id;
-          if (id == chosen_) {
-            for (std::string word; words >> word;) {
-              if (const auto octave = ClefOctaveOf(word)) clef_octave(*octave, true);
-              if (const auto clef = ClefOf(word)) take_clef(*clef);
-            }
-          }
+          if (id == chosen_) voice_clefs(words, true);
         }
         return false;
       case 'U':
