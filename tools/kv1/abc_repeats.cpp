@@ -18,6 +18,18 @@ bool InList(const std::vector<int>& passes, int pass) {
   return std::find(passes.begin(), passes.end(), pass) != passes.end();
 }
 
+// A bar line right after another, or before any music, plays as nothing.
+void Append(std::vector<AbcEvent>& played, const AbcEvent& e, const SourcePlace& end) {
+  if (e.kind == AbcEvent::Kind::kBar &&
+      (played.empty() || played.back().kind == AbcEvent::Kind::kBar)) {
+    return;
+  }
+  played.push_back(e);
+  if (played.size() > kMostPlayedEvents) {
+    throw AbcRefusal(end, "the tune played out is far longer than any song");
+  }
+}
+
 }  // namespace
 
 std::vector<AbcEvent> PlayedOut(const WrittenBody& written, const SourcePlace& end) {
@@ -55,14 +67,7 @@ std::vector<AbcEvent> PlayedOut(const WrittenBody& written, const SourcePlace& e
     const Written& w = written[j];
     switch (marks[j]) {
       case Written::Mark::kNone:
-        if (w.event.kind == AbcEvent::Kind::kBar &&
-            (played.empty() || played.back().kind == AbcEvent::Kind::kBar)) {
-          break;
-        }
-        played.push_back(w.event);
-        if (played.size() > kMostPlayedEvents) {
-          throw AbcRefusal(end, "the tune played out is far longer than any song");
-        }
+        Append(played, w.event, end);
         break;
       case Written::Mark::kStart:
         start = j + 1;
@@ -130,16 +135,7 @@ std::vector<AbcEvent> PlayedOutInParts(const WrittenBody& written, const std::st
     const auto part = parts.find(p);
     if (part == parts.end()) continue;
     const std::vector<AbcEvent> more = PlayedOut(part->second, end);
-    for (const AbcEvent& e : more) {
-      if (e.kind == AbcEvent::Kind::kBar &&
-          (played.empty() || played.back().kind == AbcEvent::Kind::kBar)) {
-        continue;
-      }
-      played.push_back(e);
-      if (played.size() > kMostPlayedEvents) {
-        throw AbcRefusal(end, "the tune played out is far longer than any song");
-      }
-    }
+    for (const AbcEvent& e : more) Append(played, e, end);
   }
   return played;
 }
