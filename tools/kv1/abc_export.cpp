@@ -3,6 +3,7 @@
 #include <map>
 #include <numeric>
 
+#include "abc_key.h"
 #include "score_text.h"
 #include "whole_output.h"
 
@@ -24,7 +25,7 @@ std::string ClefName(kv1::Clef clef) {
   return "treble";
 }
 
-std::string KeyField(int fifths, kv1::Clef clef) {
+std::string KeyValue(int fifths, kv1::Clef clef) {
   return MajorKeyName(fifths) + " clef=" + ClefName(clef);
 }
 
@@ -116,7 +117,7 @@ std::string AbcTuneText(const WrittenScore& score) {
   } else if (octave_in_body) {
     out += "K:" + MajorKeyName(score.staves[0].fifths) + " clef=treble\n";
   } else {
-    out += "K:" + KeyField(score.staves[0].fifths, score.staves[0].clef) + "\n";
+    out += "K:" + KeyValue(score.staves[0].fifths, score.staves[0].clef) + "\n";
   }
   // The key and clef the tune is in at the end of the staff before.
   int fifths = score.staves.empty() ? 0 : score.staves[0].fifths;
@@ -134,7 +135,7 @@ std::string AbcTuneText(const WrittenScore& score) {
       break;
     }
     if ((s == 0 && octave_in_body) || staff.fifths != fifths || staff.clef != clef) {
-      line += "[K:" + KeyField(staff.fifths, staff.clef) + "] ";
+      line += "[K:" + KeyValue(staff.fifths, staff.clef) + "] ";
     }
     fifths = staff.fifths;
     clef = staff.clef;
@@ -146,7 +147,7 @@ std::string AbcTuneText(const WrittenScore& score) {
       joined =
           !token.empty() && token.back() == '-' && (token.size() < 2 || token.end()[-2] != '\\');
     };
-    int key_index = fifths > 0 ? 7 + fifths : -fifths;
+    int key_index = KeyIndexOfSharps(fifths);
     bool has_notes = false;
     bool open_bar = false;  // notes or rests since the last bar line
     for (std::size_t i = 0; i < staff.items.size(); ++i) {
@@ -161,9 +162,9 @@ std::string AbcTuneText(const WrittenScore& score) {
         continue;
       }
       if (it.kind == WrittenItem::Kind::kKey) {
-        line += "[K:" + KeyField(it.fifths, clef) + "] ";
+        line += "[K:" + KeyValue(it.fifths, clef) + "] ";
         fifths = it.fifths;
-        key_index = fifths > 0 ? 7 + fifths : -fifths;
+        key_index = KeyIndexOfSharps(fifths);
         // Readers differ on whether a key change ends the bar's accidentals:
         // a step the bar altered has its accidental written again.
         for (auto& held : bar_alters) held.second = kAnyAlter;

@@ -1,5 +1,5 @@
 #pragma once
-// A song as an ABC tune (standard 2.1): its header with the meter, unit,
+// A song as an ABC tune (ABC 2.1): its header with the meter, unit,
 // tempo, key and clef; a line of music a staff, with the accidentals the
 // staff shows, bar lines, ties, triplets and inline changes of meter, key
 // and clef; the lyrics in a w: line under each.

@@ -13,9 +13,7 @@
 namespace kv1tool {
 namespace {
 
-constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};   // C to B
-constexpr int kSharpOrder[] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
-constexpr int kFlatOrder[] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
+constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};  // C to B
 
 // The fifths of a tonic: sharps of its major key.
 int FifthsOfTonic(char letter, char accidental) {
@@ -29,10 +27,13 @@ int FifthsOfTonic(char letter, char accidental) {
 
 }  // namespace
 
+int KeyIndexOfSharps(int sharps) { return sharps > 0 ? 7 + sharps : -sharps; }
+
 Signature SignatureOf(int sharps) {
   Signature s{};
-  for (int i = 0; i < sharps; ++i) s[kSharpOrder[i]] = 1;
-  for (int i = 0; i < -sharps; ++i) s[kFlatOrder[i]] = -1;
+  for (int letter = 0; letter < 7; ++letter) {
+    s[letter] = kv1::KeyAlter(KeyIndexOfSharps(sharps), letter);
+  }
   return s;
 }
 

@@ -16,6 +16,9 @@ inline constexpr int kLetterSteps[] = {5, 6, 0, 1, 2, 3, 4};  // A to G as steps
 
 using Signature = std::array<int, 7>;  // the alteration of C to B
 
+// The key signature index of the score layout for sharps (flats below 0).
+int KeyIndexOfSharps(int sharps);
+
 Signature SignatureOf(int sharps);
 
 // The key signature that holds these alterations, if one does.

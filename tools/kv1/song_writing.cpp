@@ -68,8 +68,6 @@ std::vector<kv1::Length> LengthsOf(int units) {
 
 bool IsSingleLength(int units) { return LengthsOf(units).size() == 1; }
 
-int KeyIndexOfSharps(int sharps) { return sharps > 0 ? 7 + sharps : -sharps; }
-
 bool HasNumber(const std::string& pattern) { return pattern.find("%d") != std::string::npos; }
 
 std::string NumberedName(const std::string& pattern, long long n) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "abc_key.h"  // KeyIndexOfSharps, which the ABC reader needs too
 #include "kv1/score_flow.h"
 #include "kv1/writer.h"
 
@@ -17,8 +18,6 @@ namespace kv1tool {
 std::vector<kv1::Length> LengthsOf(int units);
 // The single value of that length, if there is one.
 bool IsSingleLength(int units);
-// The key signature index of the score layout for sharps (flats below 0).
-int KeyIndexOfSharps(int sharps);
 
 // Whether an output name holds the %d of a number.
 bool HasNumber(const std::string& pattern);
