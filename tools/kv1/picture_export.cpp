@@ -8,6 +8,7 @@
 #include "host/video/screens_pdf.h"
 #include "memory_file.h"
 #include "player_session.h"
+#include "song_writing.h"
 #include "whole_output.h"
 
 namespace kv1tool {
@@ -40,17 +41,12 @@ bool IsPageFile(const std::string& pattern, std::string_view name) {
 
 }  // namespace
 
-std::string PageFileName(const std::string& pattern, int page) {
-  const std::size_t at = pattern.find("%d");
-  return pattern.substr(0, at) + std::to_string(page) + pattern.substr(at + 2);
-}
-
 void WritePagePngs(const std::filesystem::path& song, const std::filesystem::path& fonts,
                    const std::string& name_pattern) {
   const std::vector<host::IndexedImage> screens = PageScreens(song, fonts);
   std::vector<std::filesystem::path> names;
   for (std::size_t i = 0; i < screens.size(); ++i) {
-    names.emplace_back(PageFileName(name_pattern, static_cast<int>(i) + 1));
+    names.emplace_back(NumberedName(name_pattern, static_cast<long long>(i) + 1));
   }
   // Pages of an earlier, longer set left by a run that was killed.
   const std::filesystem::path pattern(name_pattern);

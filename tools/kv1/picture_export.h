@@ -12,7 +12,4 @@ void WritePagePngs(const std::filesystem::path& song, const std::filesystem::pat
 void WritePagesPdf(const std::filesystem::path& song, const std::filesystem::path& fonts,
                    const std::filesystem::path& output);
 
-// The name of page n of a pattern with one %d.
-std::string PageFileName(const std::string& pattern, int page);
-
 }  // namespace kv1tool

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "host/files/folder_of.h"
 #include "kv1/symbols.h"
 #include "pc/dos_names.h"
 #include "player_session.h"
@@ -40,8 +41,7 @@ void TellWritten(const std::filesystem::path& path, const kv1::Song& song,
 void WarnOfAlias(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const std::optional<std::string> valid = pc::ValidDosName(name);
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  for (const pc::DosDirEntry& e : pc::ListDosDirectory(folder)) {
+  for (const pc::DosDirEntry& e : pc::ListDosDirectory(host::FolderOf(path))) {
     if (e.host_name != name) continue;
     if (!valid || e.dos_name != *valid) {
       std::fprintf(stderr,
