@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/whole_number.h"
+#include "kv1/record.h"
 
 namespace kv1tool {
 namespace {
@@ -19,12 +20,14 @@ std::optional<int> NumberOf(const std::string& text, int lowest, int highest) {
 
 bool IsAudio(Format f) { return f == Format::kWav || f == Format::kFlac; }
 
-constexpr int kLastPage = 25;
 constexpr int kSmallestSizePx = 16;
 constexpr int kLargestSizePx = 4096;
 
-UsageError Usage(const std::string& message) {
-  return UsageError{message + " (kv1 --help tells how)"};
+UsageError Usage(const std::string& message) { return UsageError{message + kHelpHint}; }
+
+// An output name numbered from 1: its one % is the %d.
+bool HoldsOneNumber(const std::string& name) {
+  return std::count(name.begin(), name.end(), '%') == 1 && name.find("%d") != std::string::npos;
 }
 
 }  // namespace
@@ -140,8 +143,12 @@ Command ParseCommandLine(int argc, const char* const* argv) {
       transpose_given = true;
     } else if (arg == "--page") {
       const auto v = value();
-      convert.page = v ? NumberOf(*v, 1, kLastPage) : std::nullopt;
-      if (!convert.page) return Usage("--page needs a page from 1 to 25");
+      convert.page = v ? NumberOf(*v, 1, kv1::kLastPage) : std::nullopt;
+      if (!convert.page) {
+        std::string message = "--page needs a page from 1 to ";
+        message += std::to_string(kv1::kLastPage);
+        return Usage(message);
+      }
     } else if (arg == "--size") {
       const auto v = value();
       convert.size_px = v ? NumberOf(*v, kSmallestSizePx, kLargestSizePx) : std::nullopt;
@@ -211,8 +218,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     return Usage("a PNG holds one page: put %d in " + convert.output +
                  " for the page number, or give --page");
   }
-  if (convert.to == Format::kPng && !convert.page &&
-      std::count(convert.output.begin(), convert.output.end(), '%') != 1) {
+  if (convert.to == Format::kPng && !convert.page && !HoldsOneNumber(convert.output)) {
     return Usage(convert.output + " may hold one %d and no other %");
   }
   if (device) {
@@ -238,9 +244,7 @@ Command ParseCommandLine(int argc, const char* const* argv) {
     return Usage("--transpose is for ABC and MIDI input");
   }
   if (convert.to == Format::kKv1 && convert.output.find('%') != std::string::npos) {
-    const auto at = convert.output.find('%');
-    if (convert.output.compare(at, 2, "%d") != 0 ||
-        convert.output.find('%', at + 1) != std::string::npos) {
+    if (!HoldsOneNumber(convert.output)) {
       return Usage(convert.output + " may hold one %d and no other %");
     }
     if (convert.tune) return Usage("--tune takes one tune: its output name has no %d");

@@ -40,6 +40,9 @@ struct UsageError {
 
 using Command = std::variant<InfoCommand, ConvertCommand, HelpCommand, UsageError>;
 
+// Ends the message of a bad command line.
+inline constexpr char kHelpHint[] = " (kv1 --help tells how)";
+
 Command ParseCommandLine(int argc, const char* const* argv);
 Format FormatOf(const std::string& name);
 const char* HelpText();

@@ -111,7 +111,7 @@ int Run(int argc, char** argv) {
       if (!Convert(convert, fonts)) return kConvertFailed;
     }
   } catch (const kv1tool::BookUsageError& e) {
-    std::fprintf(stderr, "kv1: %s (kv1 --help tells how)\n", e.what());
+    std::fprintf(stderr, "kv1: %s%s\n", e.what(), kv1tool::kHelpHint);
     return kBadCommandLine;
   } catch (const kv1tool::OutputError& e) {
     std::fprintf(stderr, "kv1: %s\n", e.what());
