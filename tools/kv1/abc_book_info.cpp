@@ -1,10 +1,10 @@
 #include "abc_book_info.h"
 
-#include <set>
-
 #include "abc_import.h"
-#include "kv1/symbols.h"
+#include "abc_text.h"
+#include "kv1/record.h"
 #include "lyric_width.h"
+#include "song_writing.h"
 
 namespace kv1tool {
 namespace {
@@ -47,22 +47,20 @@ std::string AbcBookReport(const std::filesystem::path& abc, const std::filesyste
       std::size_t pages = 0;
       std::size_t notes = 0;
       for (const kv1::Song& song : laid.songs) {
-        std::set<int> of_song;
-        for (const kv1::Record& r : song.records) {
-          of_song.insert(r.page);
-          notes += kv1::IsNote(r.glyph);
-        }
-        pages += of_song.size();
+        const SongCount count = SongCounts(song);
+        pages += count.pages;
+        notes += count.notes;
       }
       line += Titled(laid.title) + ": " + Counted(pages, "page", "pages") + ", " +
               Counted(notes, "note", "notes");
       if (laid.songs.size() > 1) {
         const SourcePlace at = laid.past_last_page;
+        const std::string last = std::to_string(kv1::kLastPage);
         line += book ? ": cannot be converted: " + std::to_string(at.line) + ":" +
-                           std::to_string(at.column) +
-                           ": past page 25, and a tune of a book is written as one song"
-                     : ", as " + std::to_string(laid.songs.size()) +
-                           " songs of at most 25 pages to NAME%d.KV1";
+                           std::to_string(at.column) + ": past page " + last +
+                           ", and a tune of a book is written as one song"
+                     : ", as " + std::to_string(laid.songs.size()) + " songs of at most " + last +
+                           " pages to NAME%d.KV1";
       }
     } catch (const AbcRefusal& refusal) {
       line += " \"" + TitleOf(tune) +

@@ -26,14 +26,9 @@ kv1::Bytes BytesOf(const std::filesystem::path& path, const kv1::Song& song) {
 
 void TellWritten(const std::filesystem::path& path, const kv1::Song& song,
                  const std::string& what) {
-  std::set<int> pages;
-  int notes = 0;
-  for (const kv1::Record& r : song.records) {
-    pages.insert(r.page);
-    if (kv1::IsNote(r.glyph)) ++notes;
-  }
-  std::printf("%s: %s, %zu %s, %d notes\n", path.string().c_str(), what.c_str(), pages.size(),
-              pages.size() == 1 ? "page" : "pages", notes);
+  const SongCount count = SongCounts(song);
+  std::printf("%s: %s, %zu %s, %zu notes\n", path.string().c_str(), what.c_str(), count.pages,
+              count.pages == 1 ? "page" : "pages", count.notes);
 }
 
 // The DOS name a written file is listed by depends on its folder's other
@@ -67,6 +62,17 @@ std::vector<kv1::Length> LengthsOf(int units) {
 }
 
 bool IsSingleLength(int units) { return LengthsOf(units).size() == 1; }
+
+SongCount SongCounts(const kv1::Song& song) {
+  std::set<int> pages;
+  SongCount count;
+  for (const kv1::Record& r : song.records) {
+    pages.insert(r.page);
+    count.notes += kv1::IsNote(r.glyph);
+  }
+  count.pages = pages.size();
+  return count;
+}
 
 bool HasNumber(const std::string& pattern) { return pattern.find("%d") != std::string::npos; }
 

@@ -19,6 +19,13 @@ std::vector<kv1::Length> LengthsOf(int units);
 // The single value of that length, if there is one.
 bool IsSingleLength(int units);
 
+struct SongCount {
+  std::size_t pages = 0;
+  std::size_t notes = 0;
+};
+// The pages a song's records stand on, and its notes.
+SongCount SongCounts(const kv1::Song& song);
+
 // Whether an output name holds the %d of a number.
 bool HasNumber(const std::string& pattern);
 // The name with its %d replaced by n (the name itself without one).
