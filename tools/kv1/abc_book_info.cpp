@@ -12,10 +12,7 @@ namespace {
 // The title a refused tune is still known by: its first T: field.
 std::string TitleOf(const BookTune& tune) {
   for (const NumberedLine& l : tune.lines) {
-    if (l.text.rfind("T:", 0) != 0) continue;
-    const auto a = l.text.find_first_not_of(" \t", 2);
-    if (a == std::string::npos) return "";
-    return l.text.substr(a, l.text.find_last_not_of(" \t") - a + 1);
+    if (l.text.rfind("T:", 0) == 0) return Trim(l.text.substr(2));
   }
   return "";
 }
@@ -63,9 +60,10 @@ std::string AbcBookReport(const std::filesystem::path& abc, const std::filesyste
                            " pages to NAME%d.KV1";
       }
     } catch (const AbcRefusal& refusal) {
-      line += " \"" + TitleOf(tune) +
-              "\": cannot be converted: " + std::to_string(refusal.at().line) + ":" +
-              std::to_string(refusal.at().column) + ": " + WhyOf(refusal);
+      line += " \"";
+      line += TitleOf(tune);
+      line += "\": cannot be converted: ";
+      line += refusal.what();
     }
     report += line + "\n";
   }

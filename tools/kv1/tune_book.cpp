@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "abc_text.h"
 #include "host/whole_number.h"
 
 namespace kv1tool {
@@ -34,13 +35,7 @@ std::vector<NumberedLine> LinesOf(const std::string& text) {
 
 std::optional<long long> TuneNumberOf(const std::string& line) {
   if (!StartsTune(line)) return std::nullopt;
-  std::string number = line.substr(2);
-  const auto comment = number.find('%');
-  if (comment != std::string::npos) number.erase(comment);
-  const auto a = number.find_first_not_of(" \t");
-  if (a == std::string::npos) return std::nullopt;
-  number = number.substr(a, number.find_last_not_of(" \t") - a + 1);
-  return host::WholeNumber<long long>(number);
+  return host::WholeNumber<long long>(Trim(Uncommented(line.substr(2))));
 }
 
 std::vector<BookTune> SplitTuneBook(const std::string& text) {
