@@ -21,10 +21,7 @@ namespace {
 using testing_support::ReadMidiNotes;
 using testing_support::ReadSongFile;
 using testing_support::RunKv1;
-
-std::filesystem::path Tune(const std::string& name) {
-  return std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "tests" / "kv1tool" / "tunes" / name;
-}
+using testing_support::Tune;
 
 struct Sounded {
   int key = 0;

@@ -25,10 +25,7 @@ namespace {
 using testing_support::ProgramRun;
 using testing_support::ReadSongFile;
 using testing_support::RunKv1;
-
-std::filesystem::path Tune(const std::string& name) {
-  return std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "tests" / "kv1tool" / "tunes" / name;
-}
+using testing_support::Tune;
 
 std::string Bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -73,4 +73,8 @@ std::filesystem::path SampleSong(const std::string& name) {
   return std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "songs" / name;
 }
 
+std::filesystem::path Tune(const std::string& name) {
+  return std::filesystem::path(KIVOPLAY_SOURCE_DIR) / "tests" / "kv1tool" / "tunes" / name;
+}
+
 }  // namespace testing_support

@@ -40,5 +40,7 @@ SongFile ReadSongFile(const std::filesystem::path& path);
 
 // A sample song of songs/.
 std::filesystem::path SampleSong(const std::string& name);
+// An ABC tune of tests/kv1tool/tunes/.
+std::filesystem::path Tune(const std::string& name);
 
 }  // namespace testing_support
