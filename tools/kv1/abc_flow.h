@@ -1,7 +1,7 @@
 #pragma once
 // An ABC tune as the melody the layout places: each event as the notes,
 // rests and bar lines of the player, a tuplet's notes timed to whole ticks,
-// a new key where the key changes.
+// a new key where the key changes and a new clef where the clef changes.
 
 #include <functional>
 #include <string_view>

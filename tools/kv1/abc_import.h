@@ -1,9 +1,10 @@
 #pragma once
 // `kv1 convert BOOK.abc NAME%d.KV1`: each ABC tune of a file laid out on the
 // player's staves and pages, a song a tune (or, for a tune longer than the
-// player's pages, a numbered run of songs). Anything a tune holds that
-// cannot be placed is refused with its line and column, never changed;
-// the other tunes are still written.
+// player's pages, a numbered run of songs). What the player cannot show,
+// such as the lower notes of chords, decorations and grace notes, is left
+// out with a warning at its line and column; a tune with anything else that
+// cannot be placed is refused there, and the other tunes are still written.
 
 #include <filesystem>
 #include <functional>
