@@ -57,7 +57,7 @@ class Import {
       }
       return laid;
     } catch (const AbcRefusal& refusal) {
-      refuse(tune, refusal.at(), WhyOf(refusal));
+      refuse(tune, refusal.at(), refusal.why());
       return std::nullopt;
     }
   }
@@ -142,13 +142,6 @@ LaidTune LayOutTune(const BookTune& book_tune, const AbcOptions& options,
     throw AbcRefusal(tune.events[refusal.source()].at, refusal.what());
   }
   return laid;
-}
-
-std::string WhyOf(const AbcRefusal& refusal) {
-  const std::string place =
-      std::to_string(refusal.at().line) + ":" + std::to_string(refusal.at().column) + ": ";
-  const std::string what = refusal.what();
-  return what.rfind(place, 0) == 0 ? what.substr(place.size()) : what;
 }
 
 std::string TuneLabel(const BookTune& tune) {

@@ -42,9 +42,6 @@ struct LaidTune {
 LaidTune LayOutTune(const BookTune& tune, const AbcOptions& options,
                     const std::function<int(std::string_view)>& text_width);
 
-// The reason alone, without the place what() opens with.
-std::string WhyOf(const AbcRefusal& refusal);
-
 // "X:3", or what stands for a tune without its number.
 std::string TuneLabel(const BookTune& tune);
 

@@ -960,7 +960,8 @@ class Reader {
 
 AbcRefusal::AbcRefusal(SourcePlace at, const std::string& why)
     : std::runtime_error(std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + why),
-      at_(at) {}
+      at_(at),
+      why_(why) {}
 
 std::string WhyLeftOut(const std::string& what) {
   if (what == "chord symbols and annotations" || what == "decorations" || what == "slurs") {

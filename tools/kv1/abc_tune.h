@@ -79,9 +79,12 @@ class AbcRefusal : public std::runtime_error {
  public:
   AbcRefusal(SourcePlace at, const std::string& why);
   SourcePlace at() const { return at_; }
+  // The reason alone, without the place what() opens with.
+  const std::string& why() const { return why_; }
 
  private:
   SourcePlace at_;
+  std::string why_;
 };
 
 // Throws AbcRefusal with the line and column in the file.
