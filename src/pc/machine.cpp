@@ -18,6 +18,13 @@ constexpr int kCom1Irq = 4;
 constexpr int kCom2Irq = 3;
 constexpr std::uint8_t kFirstIrqVector = 0x08;
 
+// The sooner of two times, either of which may be absent.
+std::optional<Cycles> Earliest(std::optional<Cycles> a, std::optional<Cycles> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
 void WriteProcessStdout(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
@@ -145,14 +152,9 @@ void Machine::halt() {
   std::optional<Cycles> next = next_interrupt();
   if (!next) return;
   // An input due before the next interrupt types a key then: IRQ 1.
-  bool input_due = false;
-  for (const InputSource* input : host_.inputs) {
-    const auto due = input->next_due(*this);
-    if (due && *due < *next) {
-      next = due;
-      input_due = true;
-    }
-  }
+  const std::optional<Cycles> input = next_input_due();
+  const bool input_due = input && *input < *next;
+  if (input_due) next = input;
   pass_time_until(*next);
   sync();
   if (input_due) {
@@ -169,17 +171,7 @@ void Machine::wait_for_key() {
     // The timer's ticks change neither the screen nor the sound while the
     // program waits for a key; a serial port's interrupts may (a MIDI
     // interface's driver), and an input's own due time is kept.
-    std::optional<Cycles> until;
-    for (const int irq : {kCom1Irq, kCom2Irq}) {
-      if (pic_.masked(irq) || pic_.blocked(irq)) continue;
-      const auto due = (irq == kCom1Irq ? com1_ : com2_).next_change();
-      if (due && (!until || *due < *until)) until = due;
-    }
-    for (const InputSource* input : host_.inputs) {
-      const auto due = input->next_due(*this);
-      if (due && (!until || *due < *until)) until = due;
-    }
-    rest(until);
+    rest(Earliest(next_serial_change(), next_input_due()));
     sync();
     poll_inputs(true);
     deliver_due();
@@ -222,16 +214,23 @@ void Machine::pass_time_until(Cycles due) {
 
 std::optional<Cycles> Machine::next_interrupt() const {
   if (!cpu_.interrupts_enabled()) return std::nullopt;
+  std::optional<Cycles> next = next_serial_change();
+  if (!pic_.irq0_in_service()) next = Earliest(next, pending_irq0_.value_or(pit_.next_irq0()));
+  return next;
+}
+
+std::optional<Cycles> Machine::next_serial_change() const {
   std::optional<Cycles> next;
-  const auto consider = [&next](Cycles t) {
-    if (!next || t < *next) next = t;
-  };
-  if (!pic_.irq0_in_service()) consider(pending_irq0_.value_or(pit_.next_irq0()));
-  for (int i = 0; i < 2; ++i) {
-    const int irq = i == 0 ? kCom1Irq : kCom2Irq;
+  for (const int irq : {kCom1Irq, kCom2Irq}) {
     if (pic_.masked(irq) || pic_.blocked(irq)) continue;
-    if (const auto due = (i == 0 ? com1_ : com2_).next_change()) consider(*due);
+    next = Earliest(next, (irq == kCom1Irq ? com1_ : com2_).next_change());
   }
+  return next;
+}
+
+std::optional<Cycles> Machine::next_input_due() const {
+  std::optional<Cycles> next;
+  for (const InputSource* input : host_.inputs) next = Earliest(next, input->next_due(*this));
   return next;
 }
 
