@@ -195,8 +195,9 @@ void Machine::rest(std::optional<Cycles> until) {
     wait = std::min(wait, std::chrono::microseconds(ahead * 1000000 / kPitInputHz));
   }
   if (wait.count() <= 0) return;
+  // Rounded up: a 0 ms wait returns at once, and a key wait would spin.
   for (InputSource* input : host_.inputs) {
-    if (input->wait_for_input(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) {
+    if (input->wait_for_input(std::chrono::ceil<std::chrono::milliseconds>(wait))) {
       return;
     }
   }
