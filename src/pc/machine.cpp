@@ -59,13 +59,16 @@ Machine::Machine(const MachineConfig& config, MachineHost host)
   // could not hold (too long, or outside every drive) is reached through a
   // substituted drive, as SUBST would.
   const std::filesystem::path exe = config.program_path;
-  std::optional<std::string> dos_path = drives_.dos_path_of(exe);
+  std::optional<std::string> dos_path;
   if (config.program_drive != 0) {
     dos_path = std::string(1, static_cast<char>('A' + config.program_drive - 1)) + ":\\" +
                ValidDosName(exe.filename().string()).value_or("KIVOPLAY.EXE");
-  } else if (!dos_path || dos_path->size() > 79) {
-    const int drive = drives_.substitute(exe.parent_path());
-    if (drive != 0) dos_path = drives_.dos_path_of(exe);
+  } else {
+    dos_path = drives_.dos_path_of(exe);
+    if (!dos_path || dos_path->size() > 79) {
+      const int drive = drives_.substitute(exe.parent_path());
+      if (drive != 0) dos_path = drives_.dos_path_of(exe);
+    }
   }
   dos_program_path_ = dos_path.value_or(exe.filename().string());
   g_current = this;
