@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
-#include <system_error>
+#include <utility>
 #include <variant>
 
 #include "pc/dos_names.h"
@@ -27,11 +27,8 @@ constexpr std::size_t kHeadZeroBytes = 6;
 // them: regular files, no hidden ones, matching *.KV1; sorted bytewise.
 std::vector<std::string> ListedSongs(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const pc::DosDirEntry& entry : pc::ListDosDirectory(folder)) {
-    if (entry.host_name.empty() || entry.host_name[0] == '.' || entry.is_directory) continue;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(folder / entry.host_name, ec)) continue;
-    if (pc::DosNameMatches("*.KV1", entry.dos_name)) names.push_back(entry.dos_name);
+  for (pc::DosSearchMatch& match : pc::SearchDosDirectory(folder, "*.KV1", false)) {
+    names.push_back(std::move(match.dos_name));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -73,13 +70,10 @@ std::optional<std::vector<ScriptCommand>> KeysToOpenSong(const std::filesystem::
                                                          int song_drive,
                                                          const std::filesystem::path& song) {
   const std::filesystem::path folder = std::filesystem::absolute(song).parent_path();
-  std::optional<std::string> dos_name;
-  for (const pc::DosDirEntry& entry : pc::ListDosDirectory(folder)) {
-    if (entry.host_name == song.filename().string()) dos_name = entry.dos_name;
-  }
-  if (!dos_name) return std::nullopt;
+  const std::optional<pc::DosDirEntry> entry = pc::FindHostEntry(folder, song.filename().string());
+  if (!entry) return std::nullopt;
   const std::vector<std::string> listed = ListedSongs(folder);
-  const auto at = std::find(listed.begin(), listed.end(), *dos_name);
+  const auto at = std::find(listed.begin(), listed.end(), entry->dos_name);
   if (at == listed.end()) return std::nullopt;
 
   std::ostringstream text;
