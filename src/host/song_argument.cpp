@@ -7,21 +7,18 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <utility>
 #include <variant>
 
+#include "kv1/record.h"
 #include "pc/dos_names.h"
 #include "pc/services/dos_search.h"
 
 namespace host {
 namespace {
-
-// A KV1 record; the head record's page, staff and x, its first three
-// little-endian words, are 0.
-constexpr std::size_t kRecordBytes = 26;
-constexpr std::size_t kHeadZeroBytes = 6;
 
 // The DOS names the chooser lists in a folder, as its directory search finds
 // them: regular files, no hidden ones, matching *.KV1; sorted bytewise.
@@ -50,19 +47,19 @@ std::optional<std::string> RefusedSong(const std::filesystem::path& song) {
   if (!S_ISREG(info.st_mode)) return name + ": no song file (not a regular file)";
   const int fd = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return name + ": " + std::strerror(errno);
-  std::array<unsigned char, kRecordBytes> record{};
+  std::array<std::uint8_t, kv1::kRecordBytes> bytes{};
   std::size_t got = 0;
-  while (got < record.size()) {
-    const ssize_t n = ::read(fd, record.data() + got, record.size() - got);
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  const bool head =
-      got == record.size() && std::all_of(record.begin(), record.begin() + kHeadZeroBytes,
-                                          [](unsigned char b) { return b == 0; });
-  if (!head) return name + ": not a KV1 song (its first record is no head)";
+  kv1::Record record;
+  kv1::DecodeRecord(bytes.data(), got, record);
+  if (got != bytes.size() || !kv1::IsHeadRecord(record))
+    return name + ": not a KV1 song (its first record is no head)";
   return std::nullopt;
 }
 
