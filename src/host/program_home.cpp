@@ -4,7 +4,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "host/files/stale_temporaries.h"
 #include "host/files/write_all.h"
+#include "host/song_argument.h"
 
 namespace host {
 namespace {
@@ -29,9 +29,8 @@ std::optional<std::string> FileBytes(const std::filesystem::path& path) {
 }
 
 bool IsSongName(const std::filesystem::path& name) {
-  std::string ext = name.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".kv1" && !name.filename().string().starts_with('.');
+  const std::string text = name.filename().string();
+  return HasSongExtension(text) && !text.starts_with('.');
 }
 
 std::string Failed(const std::filesystem::path& path, const std::string& reason) {

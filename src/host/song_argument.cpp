@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,15 @@ std::vector<std::string> ListedSongs(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+bool HasSongExtension(std::string_view path) {
+  constexpr std::string_view kExtension = ".kv1";
+  if (path.size() < kExtension.size()) return false;
+  const std::string_view tail = path.substr(path.size() - kExtension.size());
+  return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
 
 int FreeDrive(const DriveRoots& roots) {
   for (int drive = 26; drive >= 4; --drive) {
