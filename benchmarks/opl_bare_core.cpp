@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "peripherals/sound/opl_chip.h"
 #include "peripherals/sound/sample_clock.h"
 
 extern "C" {
@@ -23,7 +24,8 @@ extern "C" {
 
 namespace {
 
-constexpr std::uint32_t kChipRateHz = 49716;
+// The player's chip rate, so the race is at the same one.
+constexpr std::uint32_t kChipRateHz = peripherals::OplChip::kRateHz;
 
 struct Write {
   std::int64_t at = 0;

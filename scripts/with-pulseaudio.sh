@@ -7,7 +7,7 @@
 #   scripts/with-pulseaudio.sh WORKDIR COMMAND [ARG]...
 # WORKDIR receives the server's debug log (server.log), the sink's monitor
 # as raw 16-bit mono at 48 kHz (monitor.raw) and the stream's latency as the
-# server reports it every 0.2 s (latency.txt), and afterwards the last
+# server reports it every second (latency.txt), and afterwards the last
 # line of standard error says what the server saw of the playback streams:
 #   pulseaudio: 0 underruns heard, server latency 13.2 ms mean, 14.1 ms max
 # An underrun heard is one a stream came back from: the run dry at a

@@ -1,24 +1,12 @@
 #include "host/command_line.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 
+#include "host/song_argument.h"
 #include "host/usage.h"
 
 namespace host {
-namespace {
-
-bool NamesSong(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string ext(name.substr(name.size() - 4));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".kv1";
-}
-
-}  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   CommandLine command;
@@ -37,7 +25,7 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   if (first.starts_with(':')) command.program_arguments.emplace_back(argv[i++]);
   for (; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view arg = argv[i];
-    if (!NamesSong(arg)) {
+    if (!HasSongExtension(arg)) {
       command.request = CommandLineRequest::kBadArgument;
       command.refusal =
           std::string("'").append(arg).append("' is no song: a song's name ends in .kv1");

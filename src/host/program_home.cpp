@@ -4,12 +4,16 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
+
+#include "host/files/stale_temporaries.h"
+#include "host/files/write_all.h"
+#include "host/song_argument.h"
 
 namespace host {
 namespace {
@@ -25,9 +29,8 @@ std::optional<std::string> FileBytes(const std::filesystem::path& path) {
 }
 
 bool IsSongName(const std::filesystem::path& name) {
-  std::string ext = name.extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".kv1" && !name.filename().string().starts_with('.');
+  const std::string text = name.filename().string();
+  return HasSongExtension(text) && !text.starts_with('.');
 }
 
 std::string Failed(const std::filesystem::path& path, const std::string& reason) {
@@ -38,17 +41,11 @@ std::string Failed(const std::filesystem::path& path, const std::string& reason)
 std::string WriteTemporary(const std::filesystem::path& temporary, const std::string& bytes) {
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return std::strerror(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string reason = std::strerror(n < 0 ? errno : ENOSPC);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return reason;
-    }
-    done += static_cast<std::size_t>(n);
+  if (const WriteAllResult written = WriteAll(fd, bytes.data(), bytes.size()); written.error != 0) {
+    const std::string reason = std::strerror(written.error);
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return reason;
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     const std::string reason = std::strerror(errno);
@@ -56,6 +53,16 @@ std::string WriteTemporary(const std::filesystem::path& temporary, const std::st
     return reason;
   }
   return "";
+}
+
+// The process that wrote a temporary of TemporaryFor(folder / NAME), for a
+// NAME this fills the folder with.
+std::optional<pid_t> TemporaryOwner(std::string_view name) {
+  const std::size_t dash = name.rfind('-');
+  if (!name.starts_with('.') || dash == std::string_view::npos) return std::nullopt;
+  const std::string target(name.substr(1, dash - 1));
+  if (target != kFontName && target != kSounderName && !IsSongName(target)) return std::nullopt;
+  return ProcessIdIn(name.substr(dash + 1));
 }
 
 std::filesystem::path TemporaryFor(const std::filesystem::path& target) {
@@ -131,6 +138,8 @@ std::optional<std::string> FillUserProgramDirectory(const std::filesystem::path&
   if (ec || !std::filesystem::is_directory(folder)) {
     return Failed(folder, ec ? ec.message() : "not a folder");
   }
+  // What a start killed while filling the folder left behind.
+  RemoveStaleTemporaries(folder, TemporaryOwner);
   const auto font = FileBytes(share / kFontName);
   if (!font) return Failed(share / kFontName, "cannot be read");
   if (auto error = Refresh(folder / kFontName, *font)) return error;

@@ -6,38 +6,42 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
-#include <system_error>
+#include <utility>
 #include <variant>
 
+#include "kv1/record.h"
 #include "pc/dos_names.h"
 #include "pc/services/dos_search.h"
 
 namespace host {
 namespace {
 
-// A KV1 record; the head record's page, staff and x, its first three
-// little-endian words, are 0.
-constexpr std::size_t kRecordBytes = 26;
-constexpr std::size_t kHeadZeroBytes = 6;
-
 // The DOS names the chooser lists in a folder, as its directory search finds
 // them: regular files, no hidden ones, matching *.KV1; sorted bytewise.
 std::vector<std::string> ListedSongs(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const pc::DosDirEntry& entry : pc::ListDosDirectory(folder)) {
-    if (entry.host_name.empty() || entry.host_name[0] == '.' || entry.is_directory) continue;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(folder / entry.host_name, ec)) continue;
-    if (pc::DosNameMatches("*.KV1", entry.dos_name)) names.push_back(entry.dos_name);
+  for (pc::DosSearchMatch& match : pc::SearchDosDirectory(folder, "*.KV1", false)) {
+    names.push_back(std::move(match.dos_name));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 }  // namespace
+
+bool HasSongExtension(std::string_view path) {
+  constexpr std::string_view kExtension = ".kv1";
+  if (path.size() < kExtension.size()) return false;
+  const std::string_view tail = path.substr(path.size() - kExtension.size());
+  return std::equal(tail.begin(), tail.end(), kExtension.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
 
 int FreeDrive(const DriveRoots& roots) {
   for (int drive = 26; drive >= 4; --drive) {
@@ -53,19 +57,19 @@ std::optional<std::string> RefusedSong(const std::filesystem::path& song) {
   if (!S_ISREG(info.st_mode)) return name + ": no song file (not a regular file)";
   const int fd = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return name + ": " + std::strerror(errno);
-  std::array<unsigned char, kRecordBytes> record{};
+  std::array<std::uint8_t, kv1::kRecordBytes> bytes{};
   std::size_t got = 0;
-  while (got < record.size()) {
-    const ssize_t n = ::read(fd, record.data() + got, record.size() - got);
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  const bool head =
-      got == record.size() && std::all_of(record.begin(), record.begin() + kHeadZeroBytes,
-                                          [](unsigned char b) { return b == 0; });
-  if (!head) return name + ": not a KV1 song (its first record is no head)";
+  kv1::Record record;
+  kv1::DecodeRecord(bytes.data(), got, record);
+  if (got != bytes.size() || !kv1::IsHeadRecord(record))
+    return name + ": not a KV1 song (its first record is no head)";
   return std::nullopt;
 }
 
@@ -73,13 +77,10 @@ std::optional<std::vector<ScriptCommand>> KeysToOpenSong(const std::filesystem::
                                                          int song_drive,
                                                          const std::filesystem::path& song) {
   const std::filesystem::path folder = std::filesystem::absolute(song).parent_path();
-  std::optional<std::string> dos_name;
-  for (const pc::DosDirEntry& entry : pc::ListDosDirectory(folder)) {
-    if (entry.host_name == song.filename().string()) dos_name = entry.dos_name;
-  }
-  if (!dos_name) return std::nullopt;
+  const std::optional<pc::DosDirEntry> entry = pc::FindHostEntry(folder, song.filename().string());
+  if (!entry) return std::nullopt;
   const std::vector<std::string> listed = ListedSongs(folder);
-  const auto at = std::find(listed.begin(), listed.end(), *dos_name);
+  const auto at = std::find(listed.begin(), listed.end(), entry->dos_name);
   if (at == listed.end()) return std::nullopt;
 
   std::ostringstream text;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/input/key_script.h"
@@ -18,6 +19,9 @@ using DriveRoots = std::array<std::optional<std::filesystem::path>, 26>;
 // The highest letter (1 = A) that none of the roots takes, down to D: (C: is
 // always there); 0 when every one is taken.
 int FreeDrive(const DriveRoots& roots);
+
+// True when the path ends in ".kv1", in any case.
+bool HasSongExtension(std::string_view path);
 
 // Why the file is no song that OPEN would open: it cannot be opened, or its
 // first record is not a whole head record. Nothing for a song.

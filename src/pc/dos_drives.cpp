@@ -181,10 +181,9 @@ std::optional<std::string> DosDrives::dos_path_of(const std::filesystem::path& h
   for (const auto& part : target.lexically_relative(host)) {
     if (part == ".") continue;
     const std::string name = part.string();
-    const auto dir = CachedDosDirectory(host);
-    const auto entry = dir->by_host_name.find(name);
-    if (entry == dir->by_host_name.end()) return std::nullopt;
-    shown.push_back(dir->entries[entry->second].dos_name);
+    const auto entry = FindHostEntry(host, name);
+    if (!entry) return std::nullopt;
+    shown.push_back(entry->dos_name);
     host /= name;
   }
   return std::string(1, static_cast<char>('A' + best - 1)) + ":" + JoinDosPath(shown);

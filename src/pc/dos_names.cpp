@@ -212,4 +212,12 @@ std::optional<DosDirEntry> FindDosEntry(const std::filesystem::path& host_dir,
   return dir->entries[it->second];
 }
 
+std::optional<DosDirEntry> FindHostEntry(const std::filesystem::path& host_dir,
+                                         const std::string& host_name) {
+  const auto dir = CachedDosDirectory(host_dir);
+  const auto it = dir->by_host_name.find(host_name);
+  if (it == dir->by_host_name.end()) return std::nullopt;
+  return dir->entries[it->second];
+}
+
 }  // namespace pc

@@ -40,5 +40,8 @@ std::vector<DosDirEntry> ListDosDirectory(const std::filesystem::path& host_dir)
 // The entry of host_dir whose DOS name is dos_name (any case).
 std::optional<DosDirEntry> FindDosEntry(const std::filesystem::path& host_dir,
                                         std::string_view dos_name);
+// The entry of host_dir whose host name is host_name (exactly).
+std::optional<DosDirEntry> FindHostEntry(const std::filesystem::path& host_dir,
+                                         const std::string& host_name);
 
 }  // namespace pc

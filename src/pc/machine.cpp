@@ -18,6 +18,13 @@ constexpr int kCom1Irq = 4;
 constexpr int kCom2Irq = 3;
 constexpr std::uint8_t kFirstIrqVector = 0x08;
 
+// The sooner of two times, either of which may be absent.
+std::optional<Cycles> Earliest(std::optional<Cycles> a, std::optional<Cycles> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
 void WriteProcessStdout(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
@@ -52,13 +59,16 @@ Machine::Machine(const MachineConfig& config, MachineHost host)
   // could not hold (too long, or outside every drive) is reached through a
   // substituted drive, as SUBST would.
   const std::filesystem::path exe = config.program_path;
-  std::optional<std::string> dos_path = drives_.dos_path_of(exe);
+  std::optional<std::string> dos_path;
   if (config.program_drive != 0) {
     dos_path = std::string(1, static_cast<char>('A' + config.program_drive - 1)) + ":\\" +
                ValidDosName(exe.filename().string()).value_or("KIVOPLAY.EXE");
-  } else if (!dos_path || dos_path->size() > 79) {
-    const int drive = drives_.substitute(exe.parent_path());
-    if (drive != 0) dos_path = drives_.dos_path_of(exe);
+  } else {
+    dos_path = drives_.dos_path_of(exe);
+    if (!dos_path || dos_path->size() > 79) {
+      const int drive = drives_.substitute(exe.parent_path());
+      if (drive != 0) dos_path = drives_.dos_path_of(exe);
+    }
   }
   dos_program_path_ = dos_path.value_or(exe.filename().string());
   g_current = this;
@@ -145,14 +155,9 @@ void Machine::halt() {
   std::optional<Cycles> next = next_interrupt();
   if (!next) return;
   // An input due before the next interrupt types a key then: IRQ 1.
-  bool input_due = false;
-  for (const InputSource* input : host_.inputs) {
-    const auto due = input->next_due(*this);
-    if (due && *due < *next) {
-      next = due;
-      input_due = true;
-    }
-  }
+  const std::optional<Cycles> input = next_input_due();
+  const bool input_due = input && *input < *next;
+  if (input_due) next = input;
   pass_time_until(*next);
   sync();
   if (input_due) {
@@ -169,17 +174,7 @@ void Machine::wait_for_key() {
     // The timer's ticks change neither the screen nor the sound while the
     // program waits for a key; a serial port's interrupts may (a MIDI
     // interface's driver), and an input's own due time is kept.
-    std::optional<Cycles> until;
-    for (const int irq : {kCom1Irq, kCom2Irq}) {
-      if (pic_.masked(irq) || pic_.blocked(irq)) continue;
-      const auto due = (irq == kCom1Irq ? com1_ : com2_).next_change();
-      if (due && (!until || *due < *until)) until = due;
-    }
-    for (const InputSource* input : host_.inputs) {
-      const auto due = input->next_due(*this);
-      if (due && (!until || *due < *until)) until = due;
-    }
-    rest(until);
+    rest(Earliest(next_serial_change(), next_input_due()));
     sync();
     poll_inputs(true);
     deliver_due();
@@ -203,8 +198,9 @@ void Machine::rest(std::optional<Cycles> until) {
     wait = std::min(wait, std::chrono::microseconds(ahead * 1000000 / kPitInputHz));
   }
   if (wait.count() <= 0) return;
+  // Rounded up: a 0 ms wait returns at once, and a key wait would spin.
   for (InputSource* input : host_.inputs) {
-    if (input->wait_for_input(std::chrono::duration_cast<std::chrono::milliseconds>(wait))) {
+    if (input->wait_for_input(std::chrono::ceil<std::chrono::milliseconds>(wait))) {
       return;
     }
   }
@@ -222,16 +218,23 @@ void Machine::pass_time_until(Cycles due) {
 
 std::optional<Cycles> Machine::next_interrupt() const {
   if (!cpu_.interrupts_enabled()) return std::nullopt;
+  std::optional<Cycles> next = next_serial_change();
+  if (!pic_.irq0_in_service()) next = Earliest(next, pending_irq0_.value_or(pit_.next_irq0()));
+  return next;
+}
+
+std::optional<Cycles> Machine::next_serial_change() const {
   std::optional<Cycles> next;
-  const auto consider = [&next](Cycles t) {
-    if (!next || t < *next) next = t;
-  };
-  if (!pic_.irq0_in_service()) consider(pending_irq0_.value_or(pit_.next_irq0()));
-  for (int i = 0; i < 2; ++i) {
-    const int irq = i == 0 ? kCom1Irq : kCom2Irq;
+  for (const int irq : {kCom1Irq, kCom2Irq}) {
     if (pic_.masked(irq) || pic_.blocked(irq)) continue;
-    if (const auto due = (i == 0 ? com1_ : com2_).next_change()) consider(*due);
+    next = Earliest(next, (irq == kCom1Irq ? com1_ : com2_).next_change());
   }
+  return next;
+}
+
+std::optional<Cycles> Machine::next_input_due() const {
+  std::optional<Cycles> next;
+  for (const InputSource* input : host_.inputs) next = Earliest(next, input->next_due(*this));
   return next;
 }
 

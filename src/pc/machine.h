@@ -178,6 +178,10 @@ class Machine final : public InputContext {
   void deliver_irq(int irq);
   void poll_inputs(bool at_keyboard);
   std::optional<Cycles> next_interrupt() const;
+  // The earliest change of an unmasked, unblocked serial port's lines, and
+  // the earliest time an input source is due.
+  std::optional<Cycles> next_serial_change() const;
+  std::optional<Cycles> next_input_due() const;
   // The virtual clock jumps to due; the real one sleeps towards it, a little
   // at a time so the window stays alive.
   void pass_time_until(Cycles due);

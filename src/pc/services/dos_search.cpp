@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "pc/dos_names.h"
 #include "pc/machine.h"
@@ -55,17 +56,9 @@ bool DosNameMatches(const std::string& pattern, const std::string& name) {
   return true;
 }
 
-int DosFindFirst(const char* pattern, unsigned attributes, DosFindData* find) {
-  Machine& m = Machine::current();
-  m.disk_lookup();
-  m.sync();
-  if (pattern == nullptr || find == nullptr) return -1;
-  *find = DosFindData{};
-  // Any valid name resolves to the current directory's host path plus itself.
-  const auto probe = m.drives().resolve("_", false);
-  if (!probe) return -1;
-  const std::filesystem::path dir = probe->parent_path();
-  const bool want_directories = (attributes & kDosAttrDirectory) != 0;
+std::vector<DosSearchMatch> SearchDosDirectory(const std::filesystem::path& dir,
+                                               const std::string& pattern, bool want_directories) {
+  std::vector<DosSearchMatch> found;
   for (const auto& entry : CachedDosDirectory(dir)->entries) {
     // Host dot files stand for hidden files, which a normal search skips.
     if (entry.host_name.empty() || entry.host_name[0] == '.') continue;
@@ -76,8 +69,25 @@ int DosFindFirst(const char* pattern, unsigned attributes, DosFindData* find) {
     const bool regular = std::filesystem::is_regular_file(path, ec);
     if (!entry.is_directory && !regular) continue;
     const auto bytes = regular ? std::filesystem::file_size(path, ec) : 0;
-    find->names.push_back(entry.dos_name);
-    find->sizes.push_back(ec ? 0u : static_cast<std::uint32_t>(bytes));
+    found.push_back({entry.dos_name, ec ? 0u : static_cast<std::uint32_t>(bytes)});
+  }
+  return found;
+}
+
+int DosFindFirst(const char* pattern, unsigned attributes, DosFindData* find) {
+  Machine& m = Machine::current();
+  m.disk_lookup();
+  m.sync();
+  if (pattern == nullptr || find == nullptr) return -1;
+  *find = DosFindData{};
+  // Any valid name resolves to the current directory's host path plus itself.
+  const auto probe = m.drives().resolve("_", false);
+  if (!probe) return -1;
+  const bool want_directories = (attributes & kDosAttrDirectory) != 0;
+  for (DosSearchMatch& match :
+       SearchDosDirectory(probe->parent_path(), pattern, want_directories)) {
+    find->names.push_back(std::move(match.dos_name));
+    find->sizes.push_back(match.size);
   }
   return Deliver(find);
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ struct DosFindData {
 // True when an 8.3 name matches a DOS pattern such as "*.KV1" ('*' and '?',
 // any case).
 bool DosNameMatches(const std::string& pattern, const std::string& name);
+
+// What a search of a host directory finds for a DOS pattern, in host byte
+// order: no dot files (hidden), directories only when asked for, and
+// otherwise only regular files.
+struct DosSearchMatch {
+  std::string dos_name;
+  std::uint32_t size = 0;  // 0 for a directory
+};
+std::vector<DosSearchMatch> SearchDosDirectory(const std::filesystem::path& dir,
+                                               const std::string& pattern, bool want_directories);
 
 // 0 and the first match in find, or -1 when nothing matches. The pattern is
 // a name pattern in the current directory.

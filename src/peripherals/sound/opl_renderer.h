@@ -47,7 +47,7 @@ class OplRenderer {
 
   // Generates chip samples up to, not including, chip_end.
   void run_chip(std::int64_t chip_end);
-  // The chip sample at or before output sample m, and how far past it m is.
+  // The chip sample at or before output sample m.
   std::int64_t chip_base(std::int64_t m) const;
 
   std::uint32_t rate_hz_;
