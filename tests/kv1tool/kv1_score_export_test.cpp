@@ -91,9 +91,9 @@ MidiFacts ReadMidi(const std::filesystem::path& path) {
       } else if (e.is_note_off() && down.count(e.data[0]) != 0) {
         facts.notes.push_back({e.data[0], down[e.data[0]], t});
         down.erase(e.data[0]);
-      } else if (e.is_meta(0x05)) {
+      } else if (e.is_meta(host::kSmfMetaLyric)) {
         facts.lyrics.emplace_back(t, std::string(e.data.begin(), e.data.end()));
-      } else if (e.is_meta(0x03) && facts.name.empty()) {
+      } else if (e.is_meta(host::kSmfMetaTrackName) && facts.name.empty()) {
         facts.name.assign(e.data.begin(), e.data.end());
       } else if (e.is_meta(host::kSmfMetaTimeSignature)) {
         facts.meters.emplace_back(t, e.data);

@@ -14,8 +14,6 @@ namespace {
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kVelocity = 0x40;
-constexpr std::uint8_t kMetaTrackName = 0x03;
-constexpr std::uint8_t kMetaLyric = 0x05;
 constexpr int kPulsesPerUnit = kWrittenPulsesPerQuarter / kv1::kQuarterUnits;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -104,7 +102,7 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
   file.division = host::SmfDivision::TicksPerQuarter(kWrittenPulsesPerQuarter);
   host::SmfTrack& track = file.tracks.emplace_back();
   auto& events = track.events;
-  events.push_back(host::SmfMetaEvent(0, kMetaTrackName, Bytes(score.title)));
+  events.push_back(host::SmfMetaEvent(0, host::kSmfMetaTrackName, Bytes(score.title)));
   events.push_back(host::SmfTempoEvent(
       0, static_cast<std::uint32_t>(std::lround(60e6 / static_cast<double>(score.tempo)))));
 
@@ -166,8 +164,8 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
       const long long on = start_of(s, i);
       if (!tie_open) tie_on = on;
       if (!it.syllable.empty()) {
-        notes.push_back(
-            host::SmfMetaEvent(static_cast<std::uint64_t>(on), kMetaLyric, Bytes(it.syllable)));
+        notes.push_back(host::SmfMetaEvent(static_cast<std::uint64_t>(on), host::kSmfMetaLyric,
+                                           Bytes(it.syllable)));
       }
       if (it.tie_start) {
         tie_open = true;

@@ -43,7 +43,6 @@ constexpr std::size_t kMostSongs = 99;
 constexpr std::size_t kStavesPerSong = 25 * 3;
 constexpr std::size_t kItemsPerStaff = kv1::kLastColumn - kv1::kFirstColumn + 1;
 constexpr int kMostSemitones = 127;  // as --transpose takes
-constexpr std::uint8_t kTrackName = 0x03;
 constexpr std::size_t kLongestName = 40;
 // Far more than a melody's file holds: a larger file is not read into memory.
 constexpr std::uint64_t kLargestFileBytes = 64ull << 20;
@@ -473,7 +472,7 @@ std::vector<MidiTrackFacts> TrackFactsOf(const host::SmfFile& smf) {
   std::vector<MidiTrackFacts> tracks(smf.tracks.size());
   for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
     for (const host::SmfEvent& e : smf.tracks[t].events) {
-      if (!e.is_meta(kTrackName)) continue;
+      if (!e.is_meta(host::kSmfMetaTrackName)) continue;
       std::string& name = tracks[t].name;
       for (std::uint8_t c : e.data) {
         if (name.size() == kLongestName) break;
