@@ -113,7 +113,9 @@ int RestY(int staff_top, Length length) {
   return staff_top + (i == 0 ? 5 : i == 1 ? 10 : 0);
 }
 
-int TicksOfUnits(int units, int tempo) { return 17474 * units / (kQuarterUnits * tempo); }
+int TicksOfUnits(int units, int tempo) {
+  return kQuarterTickFactor * units / (kQuarterUnits * tempo);
+}
 
 int TicksOf(Length length, int tempo) { return TicksOfUnits(UnitsOf(length), tempo); }
 

@@ -27,6 +27,9 @@ enum class Length {
   kWhole = 96,
 };
 inline constexpr int kQuarterUnits = 24;
+// A quarter note at a tempo of T quarter notes a minute lasts this many
+// timer ticks over T.
+inline constexpr int kQuarterTickFactor = 17474;
 constexpr int UnitsOf(Length length) { return static_cast<int>(length); }
 
 // Top line of staff 1, 2 or 3 of a page.

@@ -15,8 +15,7 @@
 namespace kv1tool {
 namespace {
 
-constexpr int kQuarterTickFactor = 17474;  // a quarter note at tempo T: 17474 / T ticks
-constexpr int kLyricX = 100;               // where a lyric line starts
+constexpr int kLyricX = 100;  // where a lyric line starts
 constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int kNoAlter = 99;
 
@@ -210,7 +209,7 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     n.glyph = r.glyph;
     n.ticks = r.ticks;
     n.value_units = kv1::WrittenValueOf(r.glyph);
-    n.stored_quarters = static_cast<double>(r.ticks) * tempo / kQuarterTickFactor;
+    n.stored_quarters = static_cast<double>(r.ticks) * tempo / kv1::kQuarterTickFactor;
     if (n.kind == WrittenItem::Kind::kNote) {
       n.stem_down = kv1::IsHighHead(r.glyph);
       const int head_y = n.stem_down ? r.y + 10 : r.y + 40;
@@ -276,9 +275,7 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     int units = it->value_units;
     if (it->triplet != 0) units = units * 2 / 3;
     it->units = units;
-    const double expected = static_cast<double>(units) * kQuarterTickFactor /
-                            (kv1::kQuarterUnits * static_cast<double>(tempo));
-    if (units == 0 || std::fabs(it->ticks - std::floor(expected)) > 1) {
+    if (units == 0 || std::abs(it->ticks - kv1::TicksOfUnits(units, tempo)) > 1) {
       it->off_value = true;
       // A negative length is none: the player waits no time for it either.
       it->stored_quarters = std::max(0.0, it->stored_quarters);
