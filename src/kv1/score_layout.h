@@ -63,6 +63,7 @@ int TicksOfUnits(int units, int tempo);
 inline constexpr int kLowestStep = -6;
 inline constexpr int kHighestStep = 14;
 inline constexpr int kHighestPitch = 58;
+inline constexpr int kFirstPitchKey = 31;  // the MIDI key of pitch index 0
 
 // One item of a staff: a note (step above the bottom line, length, group,
 // an accidental code before it or 0), a rest, a bar line, or a symbol of its

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kv1/reader.h"
+#include "kv1/score_layout.h"
 #include "kv1/symbols.h"
 #include "midi_beat.h"
 #include "player_session.h"
@@ -171,7 +172,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
     if (kv1::IsNote(r.glyph)) {
       ++notes;
       if (r.group != 0) ++grouped;
-      if (r.pitch < 1 || r.pitch > 58) {
+      if (r.pitch < 1 || r.pitch > kv1::kHighestPitch) {
         problems.push_back(at + "pitch " + std::to_string(r.pitch) + " is no note: silent");
       }
     } else if (kv1::IsRest(r.glyph)) {
@@ -224,7 +225,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
   // less than it is stored, each rest its whole length.
   std::map<std::string, int> off_beat;
   for (const kv1::Record& r : kept) {
-    const double quarters = kv1::WrittenValueOf(r.glyph) / 24.0;
+    const double quarters = kv1::WrittenValueOf(r.glyph) / static_cast<double>(kv1::kQuarterUnits);
     if (quarters == 0 || r.group != 0) continue;
     const bool note = kv1::IsNote(r.glyph);
     const double sounds = note ? r.ticks - 1 : r.ticks;
@@ -259,7 +260,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
       }
       if (it.misspelt) {
         line("spelt as it sounds: " + at + "the staff shows " + ShownName(it) + ", the pitch " +
-             std::to_string(it.key - 31) + " sounds " + NameOf(it.step, it.alter));
+             std::to_string(it.key - kv1::kFirstPitchKey) + " sounds " + NameOf(it.step, it.alter));
       }
     }
   }

@@ -11,15 +11,15 @@
 #include "midi_beat.h"
 #include "player_session.h"
 #include "song/song_model.h"
+#include "spelling.h"
 
 namespace kv1tool {
 namespace {
 
 constexpr int kLyricX = 100;  // where a lyric line starts
-constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int kNoAlter = 99;
 
-int NaturalKey(int step) { return 12 * (step / 7 + 1) + kSemitone[step % 7]; }
+int KeyOf(int step, int alter) { return kv1::PitchIndexOf(step, alter) + kv1::kFirstPitchKey; }
 
 int FifthsOfKeyIndex(int key) { return key >= 8 ? key - 7 : -key; }
 
@@ -30,7 +30,7 @@ void SpellNear(WrittenItem& n, int shown_step) {
   int best_alter = 99;
   for (int step : {shown_step, shown_step - 1, shown_step + 1}) {
     if (step < 0) continue;
-    const int alter = n.key - NaturalKey(step);
+    const int alter = n.key - KeyOf(step, 0);
     if (std::abs(alter) <= 1 && std::abs(alter) < std::abs(best_alter)) {
       best_step = step;
       best_alter = alter;
@@ -38,9 +38,9 @@ void SpellNear(WrittenItem& n, int shown_step) {
   }
   if (best_alter == 99) {
     // Far off the staff's note: named in the plain sharps of the octave.
-    static const int kStepOf[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-    best_step = 7 * (n.key / 12 - 1) + kStepOf[n.key % 12];
-    best_alter = n.key - NaturalKey(best_step);
+    const Spelling plain = Spell(n.key, 0);
+    best_step = plain.step;
+    best_alter = plain.alter;
   }
   n.step = best_step;
   n.alter = best_alter;
@@ -227,8 +227,8 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
                                 : kv1::KeyAlter(fifths > 0 ? 7 + fifths : -fifths, step % 7);
       n.step = step;
       n.alter = in_effect;
-      n.key = r.pitch >= 1 && r.pitch <= kv1::kHighestPitch ? r.pitch + 31 : 0;
-      if (n.key != 0 && n.key != NaturalKey(step) + in_effect) {
+      n.key = r.pitch >= 1 && r.pitch <= kv1::kHighestPitch ? r.pitch + kv1::kFirstPitchKey : 0;
+      if (n.key != 0 && n.key != KeyOf(step, in_effect)) {
         n.misspelt = true;
         n.shown_step = step;
         n.shown_alter = in_effect;
