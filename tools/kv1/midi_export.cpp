@@ -78,12 +78,9 @@ void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing,
   }
   // Each key where it changes; before a note starting with it.
   std::vector<host::SmfEvent> keys;
-  int fifths = 99;
   for (const KeyPoint& k : KeyPointsOf(score)) {
-    if (k.fifths == fifths) continue;
-    fifths = k.fifths;
     const long long at = PulsesAt(PlayerTimeAt(score, timing, k.staff, k.item));
-    keys.push_back(KeySignature(static_cast<std::uint64_t>(at), fifths));
+    keys.push_back(KeySignature(static_cast<std::uint64_t>(at), k.fifths));
   }
   track.events.insert(track.events.begin() + 1, keys.begin(), keys.end());
   std::stable_sort(
@@ -140,11 +137,8 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
            static_cast<std::uint8_t>(Power2(beat_type)), static_cast<std::uint8_t>(clocks), 8}));
     }
   }
-  int fifths = 99;
   for (const KeyPoint& k : KeyPointsOf(score)) {
-    if (k.fifths == fifths) continue;
-    fifths = k.fifths;
-    metas.push_back(KeySignature(static_cast<std::uint64_t>(start_of(k.staff, k.item)), fifths));
+    metas.push_back(KeySignature(static_cast<std::uint64_t>(start_of(k.staff, k.item)), k.fifths));
   }
   std::stable_sort(
       metas.begin(), metas.end(),

@@ -340,13 +340,15 @@ Meter MeterOf(int u, bool compound) {
 
 std::vector<KeyPoint> KeyPointsOf(const WrittenScore& score) {
   std::vector<KeyPoint> keys;
+  const auto add = [&keys](std::size_t staff, std::size_t item, int fifths) {
+    if (keys.empty() || keys.back().fifths != fifths) keys.push_back({staff, item, fifths});
+  };
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
     const WrittenStaff& staff = score.staves[s];
     if (staff.items.empty()) continue;
-    keys.push_back({s, 0, staff.fifths});
+    add(s, 0, staff.fifths);
     for (std::size_t i = 0; i < staff.items.size(); ++i) {
-      if (staff.items[i].kind == WrittenItem::Kind::kKey)
-        keys.push_back({s, i, staff.items[i].fifths});
+      if (staff.items[i].kind == WrittenItem::Kind::kKey) add(s, i, staff.items[i].fifths);
     }
   }
   return keys;

@@ -71,8 +71,9 @@ struct WrittenScore {
 WrittenScore ReadWrittenScore(const std::filesystem::path& song,
                               const std::filesystem::path& fonts);
 
-// The key signatures in order: each staff's opening one (at its first
-// item, none when it has no items) and each one within a staff.
+// The key signatures that change the key, in order, the first always:
+// each staff's opening one (at its first item, none when it has no items)
+// and each one within a staff.
 struct KeyPoint {
   std::size_t staff = 0;
   std::size_t item = 0;  // into that staff's items
