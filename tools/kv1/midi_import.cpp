@@ -515,13 +515,8 @@ int MelodyTrack(const std::vector<MidiTrackFacts>& tracks) {
 }
 
 int SharpsOf(const host::SmfFile& smf) {
-  for (const host::SmfPlacedEvent& p : host::SmfEventsInTimeOrder(smf)) {
-    const host::SmfEvent& e = *p.event;
-    if (e.is_meta(host::kSmfMetaKeySignature) && e.data.size() >= 2) {
-      return std::clamp(static_cast<int>(static_cast<std::int8_t>(e.data[0])), -7, 7);
-    }
-  }
-  return 0;
+  const MidiSignatures signatures = SignaturesOf(smf, 0);
+  return signatures.keys.empty() ? 0 : signatures.keys.front().sharps;
 }
 
 int TransposedSharps(int sharps, int semitones) {
