@@ -113,8 +113,10 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
 
   // What the player keeps: its own list after loading the file.
   std::vector<kv1::Record> kept;
+  std::vector<std::string> lyrics;
   std::string name;
   int lyric_lines = 0;
+  int song_tempo = 0;
   {
     SessionOptions options;
     options.song = song;
@@ -125,11 +127,10 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
       if (e != SongHead && e->next != nullptr) kept.push_back(*e);
     }
     for (int k = 0; k < kv1::kLyricLines; ++k) {
-      if (std::string(LyricLines[k], strnlen(LyricLines[k], kv1::kLyricLineBytes))
-              .find_first_not_of(' ') != std::string::npos) {
-        ++lyric_lines;
-      }
+      lyrics.emplace_back(LyricLines[k], strnlen(LyricLines[k], kv1::kLyricLineBytes));
+      if (lyrics.back().find_first_not_of(' ') != std::string::npos) ++lyric_lines;
     }
+    song_tempo = SongTempo;
   }
   const SongTiming timing = TimeSong(song, fonts);
 
@@ -241,7 +242,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
     line("  off the beat: " + std::to_string(count) + " " + text);
   }
   // Where the written score cannot say what the player sounds.
-  const WrittenScore score = ReadWrittenScore(song, fonts);
+  const WrittenScore score = WrittenScoreOf(kept, lyrics, song_tempo, song.stem().string(), fonts);
   for (const WrittenStaff& staff : score.staves) {
     for (const WrittenItem& it : staff.items) {
       if (it.kind != WrittenItem::Kind::kNote && it.kind != WrittenItem::Kind::kRest) continue;

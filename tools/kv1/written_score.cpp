@@ -120,10 +120,9 @@ std::string SyllableText(const std::string& syllable) {
 
 WrittenScore ReadWrittenScore(const std::filesystem::path& song,
                               const std::filesystem::path& fonts) {
-  WrittenScore score;
-  score.title = song.stem().string();
   std::vector<kv1::Record> elements;
   std::vector<std::string> lyrics(kv1::kLyricLines);
+  int song_tempo = 0;
   {
     SessionOptions options;
     options.song = song;
@@ -135,9 +134,17 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     for (int k = 0; k < kv1::kLyricLines; ++k) {
       lyrics[k].assign(LyricLines[k], strnlen(LyricLines[k], kv1::kLyricLineBytes));
     }
-    score.tempo = SongTempo;
+    song_tempo = SongTempo;
   }
-  const int tempo = BeatOfTempo(score.tempo).tempo;
+  return WrittenScoreOf(elements, lyrics, song_tempo, song.stem().string(), fonts);
+}
+
+WrittenScore WrittenScoreOf(const std::vector<kv1::Record>& elements,
+                            const std::vector<std::string>& lyrics, int song_tempo,
+                            const std::string& title, const std::filesystem::path& fonts) {
+  WrittenScore score;
+  score.title = title;
+  const int tempo = BeatOfTempo(song_tempo).tempo;
   score.tempo = tempo;
 
   // Staves in list order, each from its opening symbols on.
