@@ -10,9 +10,8 @@ namespace {
 constexpr int kFlatLetters[] = {6, 2, 5, 1, 4, 0, 3};   // B E A D G C F
 constexpr int kSharpLetters[] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
 constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};
-constexpr int kFirstPitchKey = 31;  // MIDI key of pitch index 0
-constexpr int kNoAlter = 99;        // no accidental yet in the bar
-constexpr int kSteps = 80;          // diatonic steps from C0 the layout knows
+constexpr int kNoAlter = 99;  // no accidental yet in the bar
+constexpr int kSteps = 80;    // diatonic steps from C0 the layout knows
 
 // 0 whole, 1 half, 2 quarter (and triplet), 3 eighth, 4 sixteenth,
 // 5 thirty-second.
@@ -113,7 +112,9 @@ int RestY(int staff_top, Length length) {
   return staff_top + (i == 0 ? 5 : i == 1 ? 10 : 0);
 }
 
-int TicksOfUnits(int units, int tempo) { return 17474 * units / (kQuarterUnits * tempo); }
+int TicksOfUnits(int units, int tempo) {
+  return kQuarterTickFactor * units / (kQuarterUnits * tempo);
+}
 
 int TicksOf(Length length, int tempo) { return TicksOfUnits(UnitsOf(length), tempo); }
 

@@ -27,6 +27,9 @@ enum class Length {
   kWhole = 96,
 };
 inline constexpr int kQuarterUnits = 24;
+// A quarter note at a tempo of T quarter notes a minute lasts this many
+// timer ticks over T.
+inline constexpr int kQuarterTickFactor = 17474;
 constexpr int UnitsOf(Length length) { return static_cast<int>(length); }
 
 // Top line of staff 1, 2 or 3 of a page.
@@ -60,6 +63,7 @@ int TicksOfUnits(int units, int tempo);
 inline constexpr int kLowestStep = -6;
 inline constexpr int kHighestStep = 14;
 inline constexpr int kHighestPitch = 58;
+inline constexpr int kFirstPitchKey = 31;  // the MIDI key of pitch index 0
 
 // One item of a staff: a note (step above the bottom line, length, group,
 // an accidental code before it or 0), a rest, a bar line, or a symbol of its

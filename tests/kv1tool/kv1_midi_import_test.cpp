@@ -56,8 +56,9 @@ void WriteMidi(const std::filesystem::path& path, const std::vector<FileNote>& n
   smf.tracks[0].events.insert(smf.tracks[0].events.end(), conductor.begin(), conductor.end());
   for (std::size_t t = 0; t < names.size(); ++t) {
     if (names[t].empty()) continue;
-    smf.tracks[t].events.insert(smf.tracks[t].events.begin(),
-                                host::SmfMetaEvent(0, 0x03, {names[t].begin(), names[t].end()}));
+    smf.tracks[t].events.insert(
+        smf.tracks[t].events.begin(),
+        host::SmfMetaEvent(0, host::kSmfMetaTrackName, {names[t].begin(), names[t].end()}));
   }
   for (const FileNote& n : notes) {
     auto& events = smf.tracks[static_cast<std::size_t>(n.track - 1)].events;

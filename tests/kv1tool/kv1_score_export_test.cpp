@@ -78,22 +78,21 @@ struct MidiFacts {
 MidiFacts ReadMidi(const std::filesystem::path& path) {
   MidiFacts facts;
   const auto file = testing_support::ReadMidiFile(path);
-  if (!file) return facts;
+  const auto notes = testing_support::ReadMidiNotes(path);
+  if (!file || !notes) return facts;
   facts.division = file->division.ticks_per_quarter();
   const double q = facts.division;
-  std::map<int, double> down;
+  for (const testing_support::MidiFileNote& n : notes->notes) {
+    facts.notes.push_back(
+        {n.key, static_cast<double>(n.on_pulses) / q, static_cast<double>(n.off_pulses) / q});
+  }
   for (const host::SmfTrack& track : file->tracks) {
     facts.end = std::max(facts.end, static_cast<double>(track.end_tick) / q);
     for (const host::SmfEvent& e : track.events) {
       const double t = static_cast<double>(e.tick) / q;
-      if (e.is_note_on()) {
-        down[e.data[0]] = t;
-      } else if (e.is_note_off() && down.count(e.data[0]) != 0) {
-        facts.notes.push_back({e.data[0], down[e.data[0]], t});
-        down.erase(e.data[0]);
-      } else if (e.is_meta(0x05)) {
+      if (e.is_meta(host::kSmfMetaLyric)) {
         facts.lyrics.emplace_back(t, std::string(e.data.begin(), e.data.end()));
-      } else if (e.is_meta(0x03) && facts.name.empty()) {
+      } else if (e.is_meta(host::kSmfMetaTrackName) && facts.name.empty()) {
         facts.name.assign(e.data.begin(), e.data.end());
       } else if (e.is_meta(host::kSmfMetaTimeSignature)) {
         facts.meters.emplace_back(t, e.data);
@@ -102,8 +101,6 @@ MidiFacts ReadMidi(const std::filesystem::path& path) {
       }
     }
   }
-  std::sort(facts.notes.begin(), facts.notes.end(),
-            [](const auto& a, const auto& b) { return a.on < b.on; });
   return facts;
 }
 

@@ -11,12 +11,11 @@ namespace {
 
 // A note of fewer ticks ends as soon as it starts.
 constexpr int kShortestNoteTicks = 2;
-constexpr long long kTicksPerMinuteOfQuarters = 17474;
 
 // Timer ticks from a tuplet's start to the end of its written units so far:
 // each note rounded down, the rounding carried, so the whole is exact.
 long long TupletTicks(long long units, const AbcEvent& e, int tempo) {
-  return kTicksPerMinuteOfQuarters * units * e.tuplet_in_time_of /
+  return kv1::kQuarterTickFactor * units * e.tuplet_in_time_of /
          (static_cast<long long>(kv1::kQuarterUnits) * tempo * e.tuplet_notes);
 }
 

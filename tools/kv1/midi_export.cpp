@@ -14,8 +14,6 @@ namespace {
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kVelocity = 0x40;
-constexpr std::uint8_t kMetaTrackName = 0x03;
-constexpr std::uint8_t kMetaLyric = 0x05;
 constexpr int kPulsesPerUnit = kWrittenPulsesPerQuarter / kv1::kQuarterUnits;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -29,6 +27,13 @@ int Power2(int n) {
 host::SmfEvent KeySignature(std::uint64_t tick, int fifths) {
   return host::SmfMetaEvent(tick, host::kSmfMetaKeySignature,
                             {static_cast<std::uint8_t>(fifths), 0});
+}
+
+// By tick; at one tick in the order they came.
+void SortByTick(std::vector<host::SmfEvent>& events) {
+  std::stable_sort(
+      events.begin(), events.end(),
+      [](const host::SmfEvent& a, const host::SmfEvent& b) { return a.tick < b.tick; });
 }
 
 bool Sounds(const WrittenItem& it) {
@@ -80,17 +85,12 @@ void WriteMidiFile(const std::filesystem::path& path, const SongTiming& timing,
   }
   // Each key where it changes; before a note starting with it.
   std::vector<host::SmfEvent> keys;
-  int fifths = 99;
   for (const KeyPoint& k : KeyPointsOf(score)) {
-    if (k.fifths == fifths) continue;
-    fifths = k.fifths;
     const long long at = PulsesAt(PlayerTimeAt(score, timing, k.staff, k.item));
-    keys.push_back(KeySignature(static_cast<std::uint64_t>(at), fifths));
+    keys.push_back(KeySignature(static_cast<std::uint64_t>(at), k.fifths));
   }
   track.events.insert(track.events.begin() + 1, keys.begin(), keys.end());
-  std::stable_sort(
-      track.events.begin(), track.events.end(),
-      [](const host::SmfEvent& a, const host::SmfEvent& b) { return a.tick < b.tick; });
+  SortByTick(track.events);
   track.end_tick = PulsesAt(timing.length);
   if (track.end_tick < track.events.back().tick) {
     throw ConvertError(path.string() + ": cannot write the MIDI file");
@@ -104,7 +104,7 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
   file.division = host::SmfDivision::TicksPerQuarter(kWrittenPulsesPerQuarter);
   host::SmfTrack& track = file.tracks.emplace_back();
   auto& events = track.events;
-  events.push_back(host::SmfMetaEvent(0, kMetaTrackName, Bytes(score.title)));
+  events.push_back(host::SmfMetaEvent(0, host::kSmfMetaTrackName, Bytes(score.title)));
   events.push_back(host::SmfTempoEvent(
       0, static_cast<std::uint32_t>(std::lround(60e6 / static_cast<double>(score.tempo)))));
 
@@ -126,7 +126,6 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
   auto start_of = [&](std::size_t staff, std::size_t item) { return starts[staff][item]; };
 
   // Meter where it changes, key where it changes.
-  std::vector<host::SmfEvent> metas;
   int beats = 0;
   int beat_type = 0;
   if (score.has_bar_lines) {
@@ -135,26 +134,19 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
       beats = bar.beats;
       beat_type = bar.beat_type;
       const int clocks = beat_type == 8 && beats % 3 == 0 ? 36 : 96 / beat_type;
-      metas.push_back(host::SmfMetaEvent(
+      events.push_back(host::SmfMetaEvent(
           static_cast<std::uint64_t>(start_of(bar.staff, bar.items.front())),
           host::kSmfMetaTimeSignature,
           {static_cast<std::uint8_t>(std::min(beats, 255)),
            static_cast<std::uint8_t>(Power2(beat_type)), static_cast<std::uint8_t>(clocks), 8}));
     }
   }
-  int fifths = 99;
   for (const KeyPoint& k : KeyPointsOf(score)) {
-    if (k.fifths == fifths) continue;
-    fifths = k.fifths;
-    metas.push_back(KeySignature(static_cast<std::uint64_t>(start_of(k.staff, k.item)), fifths));
+    events.push_back(KeySignature(static_cast<std::uint64_t>(start_of(k.staff, k.item)), k.fifths));
   }
-  std::stable_sort(
-      metas.begin(), metas.end(),
-      [](const host::SmfEvent& a, const host::SmfEvent& b) { return a.tick < b.tick; });
 
   // The notes: a tie one note of the last tied note's key, as the player
   // sounds it; each syllable where its note starts.
-  std::vector<host::SmfEvent> notes;
   long long last_off = 0;
   bool tie_open = false;
   long long tie_on = 0;
@@ -166,8 +158,8 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
       const long long on = start_of(s, i);
       if (!tie_open) tie_on = on;
       if (!it.syllable.empty()) {
-        notes.push_back(
-            host::SmfMetaEvent(static_cast<std::uint64_t>(on), kMetaLyric, Bytes(it.syllable)));
+        events.push_back(host::SmfMetaEvent(static_cast<std::uint64_t>(on), host::kSmfMetaLyric,
+                                            Bytes(it.syllable)));
       }
       if (it.tie_start) {
         tie_open = true;
@@ -177,22 +169,15 @@ void WriteWrittenMidiFile(const std::filesystem::path& path, const WrittenScore&
       const long long off = ends[s][i];
       if (it.key == 0) continue;  // silent: the player sounds no pitch
       const auto key = static_cast<std::uint8_t>(it.key);
-      notes.push_back(
+      events.push_back(
           host::SmfChannelEvent(static_cast<std::uint64_t>(tie_on), kNoteOn, key, kVelocity));
-      notes.push_back(host::SmfChannelEvent(static_cast<std::uint64_t>(off), kNoteOff, key, 0));
+      events.push_back(host::SmfChannelEvent(static_cast<std::uint64_t>(off), kNoteOff, key, 0));
       last_off = std::max(last_off, off);
     }
   }
-  // In order of time; metas first, then a note's end before the next note's start.
-  std::size_t m = 0;
-  for (const host::SmfEvent& e : notes) {
-    while (m < metas.size() && metas[m].tick <= e.tick) events.push_back(metas[m++]);
-    events.push_back(e);
-  }
-  while (m < metas.size()) events.push_back(metas[m++]);
-  std::stable_sort(
-      events.begin(), events.end(),
-      [](const host::SmfEvent& a, const host::SmfEvent& b) { return a.tick < b.tick; });
+  // In order of time; at one tick the meter and key first, then syllables
+  // and notes as they came: a note's end before the next note's start.
+  SortByTick(events);
   track.end_tick = static_cast<std::uint64_t>(last_off);
   if (!events.empty()) track.end_tick = std::max(track.end_tick, events.back().tick);
   WriteWholeFile(path, host::EncodeSmf(file));

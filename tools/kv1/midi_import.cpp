@@ -25,6 +25,7 @@
 #include "midi_signatures.h"
 #include "player_session.h"
 #include "song_writing.h"
+#include "spelling.h"
 #include "whole_output.h"
 
 namespace kv1tool {
@@ -32,8 +33,9 @@ namespace {
 
 constexpr int kBeatUnits = kv1::kQuarterUnits;
 constexpr int kGridUnits = 3;  // a thirty-second note
-constexpr int kLowestKey = 32;
-constexpr int kHighestKey = 89;
+// The keys of pitches 1 to the highest: pitch 0 is silent.
+constexpr int kLowestKey = kv1::kFirstPitchKey + 1;
+constexpr int kHighestKey = kv1::kFirstPitchKey + kv1::kHighestPitch;
 constexpr int kTripletNotes = 3;
 // Farther than 25 pages of whole notes reach: more than a song holds.
 constexpr double kFarthestUnits = 25.0 * 3 * 32 * 4 * kBeatUnits;
@@ -43,7 +45,6 @@ constexpr std::size_t kMostSongs = 99;
 constexpr std::size_t kStavesPerSong = 25 * 3;
 constexpr std::size_t kItemsPerStaff = kv1::kLastColumn - kv1::kFirstColumn + 1;
 constexpr int kMostSemitones = 127;  // as --transpose takes
-constexpr std::uint8_t kTrackName = 0x03;
 constexpr std::size_t kLongestName = 40;
 // Far more than a melody's file holds: a larger file is not read into memory.
 constexpr std::uint64_t kLargestFileBytes = 64ull << 20;
@@ -140,23 +141,6 @@ std::vector<PairedNote> PairedNotes(const std::vector<host::SmfPlacedEvent>& eve
     if (e.is_note_on()) down[{track, channel, key}] = {track, channel, key, e.tick, e.tick};
   }
   return notes;
-}
-
-struct Spelling {
-  int step = 0;
-  int alter = 0;
-};
-
-Spelling Spell(int key, int sharps) {
-  static const int kSharpLetter[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-  static const int kSharpAlter[] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
-  static const int kFlatLetter[] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
-  static const int kFlatAlter[] = {0, -1, 0, -1, 0, 0, -1, 0, -1, 0, -1, 0};
-  const int pc = key % 12;
-  const int octave = key / 12 - 1;
-  const bool flats = sharps < 0;
-  return {7 * octave + (flats ? kFlatLetter[pc] : kSharpLetter[pc]),
-          flats ? kFlatAlter[pc] : kSharpAlter[pc]};
 }
 
 FileFacts ReadFacts(const std::filesystem::path& path, const MidiChoice& choice) {
@@ -473,7 +457,7 @@ std::vector<MidiTrackFacts> TrackFactsOf(const host::SmfFile& smf) {
   std::vector<MidiTrackFacts> tracks(smf.tracks.size());
   for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
     for (const host::SmfEvent& e : smf.tracks[t].events) {
-      if (!e.is_meta(kTrackName)) continue;
+      if (!e.is_meta(host::kSmfMetaTrackName)) continue;
       std::string& name = tracks[t].name;
       for (std::uint8_t c : e.data) {
         if (name.size() == kLongestName) break;
@@ -531,13 +515,8 @@ int MelodyTrack(const std::vector<MidiTrackFacts>& tracks) {
 }
 
 int SharpsOf(const host::SmfFile& smf) {
-  for (const host::SmfPlacedEvent& p : host::SmfEventsInTimeOrder(smf)) {
-    const host::SmfEvent& e = *p.event;
-    if (e.is_meta(host::kSmfMetaKeySignature) && e.data.size() >= 2) {
-      return std::clamp(static_cast<int>(static_cast<std::int8_t>(e.data[0])), -7, 7);
-    }
-  }
-  return 0;
+  const MidiSignatures signatures = SignaturesOf(smf, 0);
+  return signatures.keys.empty() ? 0 : signatures.keys.front().sharps;
 }
 
 int TransposedSharps(int sharps, int semitones) {

@@ -52,7 +52,8 @@ std::vector<MidiTrackFacts> TrackFactsOf(const host::SmfFile& smf);
 // from 1.
 int MelodyTrack(const std::vector<MidiTrackFacts>& tracks);
 
-// The first key signature's sharps (flats below 0), 0 without one.
+// The sharps (flats below 0) of the key in force from the start, as the
+// signatures of every track give it; 0 without one.
 int SharpsOf(const host::SmfFile& smf);
 // The key signature of a key moved by semitones: by a fifth for each, the
 // one of fewer accidentals; unchanged by whole octaves.

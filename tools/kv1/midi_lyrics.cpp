@@ -5,9 +5,6 @@
 namespace kv1tool {
 namespace {
 
-constexpr std::uint8_t kText = 0x01;
-constexpr std::uint8_t kLyric = 0x05;
-
 // A lyric or text event's text as a syllable: printable, without the
 // spaces around it or a karaoke file's line marks (a slash or backslash).
 std::string SyllableOf(const std::vector<std::uint8_t>& data) {
@@ -31,8 +28,8 @@ std::vector<TimedText> LyricsOf(const std::vector<host::SmfPlacedEvent>& events,
                                 double units_per_pulse) {
   bool lyric_events = false;
   for (const host::SmfPlacedEvent& p : events)
-    lyric_events = lyric_events || p.event->is_meta(kLyric);
-  const std::uint8_t type = lyric_events ? kLyric : kText;
+    lyric_events = lyric_events || p.event->is_meta(host::kSmfMetaLyric);
+  const std::uint8_t type = lyric_events ? host::kSmfMetaLyric : host::kSmfMetaText;
   const auto gather = [&](bool ours) {
     std::vector<TimedText> lyrics;
     bool word_ended = true;
@@ -41,15 +38,16 @@ std::vector<TimedText> LyricsOf(const std::vector<host::SmfPlacedEvent>& events,
       const int t = static_cast<int>(p.track) + 1;
       if (!e.is_meta(type)) continue;
       if (ours ? track != 0 && t != track
-               : tracks[p.track].notes != 0 || (type == kText && t == 1)) {
+               : tracks[p.track].notes != 0 || (type == host::kSmfMetaText && t == 1)) {
         continue;
       }
-      if (type == kText && !e.data.empty() && e.data[0] == '@') continue;  // karaoke headings
+      if (type == host::kSmfMetaText && !e.data.empty() && e.data[0] == '@')
+        continue;  // karaoke headings
       std::string syllable = SyllableOf(e.data);
       // A text of words is a title or remark (abc2midi names its lyric track
       // so): a karaoke file sends a syllable at a time.
-      if (type == kText && syllable.find(' ') != std::string::npos) continue;
-      if (type == kText) {
+      if (type == host::kSmfMetaText && syllable.find(' ') != std::string::npos) continue;
+      if (type == host::kSmfMetaText) {
         const bool starts_word =
             e.data.empty() || e.data[0] == ' ' || e.data[0] == '/' || e.data[0] == '\\';
         if (!starts_word && !word_ended && !lyrics.empty() &&

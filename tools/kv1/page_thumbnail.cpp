@@ -1,13 +1,12 @@
 #include "page_thumbnail.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "host/video/png_io.h"
 #include "memory_file.h"
 #include "player_session.h"
 #include "whole_output.h"
@@ -15,33 +14,11 @@
 namespace kv1tool {
 namespace {
 
-// libpng's errors come back here by longjmp: nothing of this frame changes
-// after the setjmp.
-bool WriteRows(png_structp png, png_infop info, std::FILE* out, const RgbImage& image) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_init_io(png, out);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    png_write_row(png, image.rgb.data() + static_cast<std::size_t>(y) * image.width * 3);
-  }
-  png_write_end(png, nullptr);
-  return true;
-}
-
-bool WriteRgbPng(const char* file, const RgbImage& image) {
-  std::FILE* out = std::fopen(file, "wb");
-  if (out == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-  const bool written = info != nullptr && WriteRows(png, info, out, image);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(out) == 0 && written;
-}
-
-}  // namespace
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3, rows top down
+};
 
 RgbImage ScaledScreen(const host::IndexedImage& screen, int width) {
   RgbImage out;
@@ -74,6 +51,13 @@ RgbImage ScaledScreen(const host::IndexedImage& screen, int width) {
   return out;
 }
 
+bool WriteScaledPng(const char* file, const host::IndexedImage& screen, int width) {
+  const RgbImage image = ScaledScreen(screen, width);
+  return host::WriteRgbPng(file, image.width, image.height, image.rgb, false);
+}
+
+}  // namespace
+
 void WriteOnePagePng(const std::filesystem::path& song, const std::filesystem::path& fonts,
                      const std::filesystem::path& output, int page, std::optional<int> size_px) {
   SessionOptions options;
@@ -86,8 +70,7 @@ void WriteOnePagePng(const std::filesystem::path& song, const std::filesystem::p
   }
   const host::IndexedImage screen = session.page_screen(page);
   const auto bytes = BytesWrittenBy([&](const char* file) {
-    return size_px ? WriteRgbPng(file, ScaledScreen(screen, *size_px))
-                   : host::WriteIndexedPng(file, screen);
+    return size_px ? WriteScaledPng(file, screen, *size_px) : host::WriteIndexedPng(file, screen);
   });
   if (!bytes) throw ConvertError(output.string() + ": cannot write it");
   WriteWholeFile(output, *bytes);

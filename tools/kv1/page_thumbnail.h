@@ -5,21 +5,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/video/png_io.h"
-
 namespace kv1tool {
 
 // The page's 640 x 480 screen, or with size_px that many pixels wide and
 // three quarters of it high, each pixel the mean of the screen's under it.
 void WriteOnePagePng(const std::filesystem::path& song, const std::filesystem::path& fonts,
                      const std::filesystem::path& output, int page, std::optional<int> size_px);
-
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;  // width * height * 3, rows top down
-};
-
-RgbImage ScaledScreen(const host::IndexedImage& screen, int width);
 
 }  // namespace kv1tool

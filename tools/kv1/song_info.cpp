@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kv1/reader.h"
+#include "kv1/score_layout.h"
 #include "kv1/symbols.h"
 #include "midi_beat.h"
 #include "player_session.h"
@@ -112,8 +113,10 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
 
   // What the player keeps: its own list after loading the file.
   std::vector<kv1::Record> kept;
+  std::vector<std::string> lyrics;
   std::string name;
   int lyric_lines = 0;
+  int song_tempo = 0;
   {
     SessionOptions options;
     options.song = song;
@@ -124,11 +127,10 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
       if (e != SongHead && e->next != nullptr) kept.push_back(*e);
     }
     for (int k = 0; k < kv1::kLyricLines; ++k) {
-      if (std::string(LyricLines[k], strnlen(LyricLines[k], kv1::kLyricLineBytes))
-              .find_first_not_of(' ') != std::string::npos) {
-        ++lyric_lines;
-      }
+      lyrics.emplace_back(LyricLines[k], strnlen(LyricLines[k], kv1::kLyricLineBytes));
+      if (lyrics.back().find_first_not_of(' ') != std::string::npos) ++lyric_lines;
     }
+    song_tempo = SongTempo;
   }
   const SongTiming timing = TimeSong(song, fonts);
 
@@ -171,7 +173,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
     if (kv1::IsNote(r.glyph)) {
       ++notes;
       if (r.group != 0) ++grouped;
-      if (r.pitch < 1 || r.pitch > 58) {
+      if (r.pitch < 1 || r.pitch > kv1::kHighestPitch) {
         problems.push_back(at + "pitch " + std::to_string(r.pitch) + " is no note: silent");
       }
     } else if (kv1::IsRest(r.glyph)) {
@@ -224,7 +226,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
   // less than it is stored, each rest its whole length.
   std::map<std::string, int> off_beat;
   for (const kv1::Record& r : kept) {
-    const double quarters = kv1::WrittenValueOf(r.glyph) / 24.0;
+    const double quarters = kv1::WrittenValueOf(r.glyph) / static_cast<double>(kv1::kQuarterUnits);
     if (quarters == 0 || r.group != 0) continue;
     const bool note = kv1::IsNote(r.glyph);
     const double sounds = note ? r.ticks - 1 : r.ticks;
@@ -240,7 +242,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
     line("  off the beat: " + std::to_string(count) + " " + text);
   }
   // Where the written score cannot say what the player sounds.
-  const WrittenScore score = ReadWrittenScore(song, fonts);
+  const WrittenScore score = WrittenScoreOf(kept, lyrics, song_tempo, song.stem().string(), fonts);
   for (const WrittenStaff& staff : score.staves) {
     for (const WrittenItem& it : staff.items) {
       if (it.kind != WrittenItem::Kind::kNote && it.kind != WrittenItem::Kind::kRest) continue;
@@ -259,7 +261,7 @@ std::string SongReport(const std::filesystem::path& song, const std::filesystem:
       }
       if (it.misspelt) {
         line("spelt as it sounds: " + at + "the staff shows " + ShownName(it) + ", the pitch " +
-             std::to_string(it.key - 31) + " sounds " + NameOf(it.step, it.alter));
+             std::to_string(it.key - kv1::kFirstPitchKey) + " sounds " + NameOf(it.step, it.alter));
       }
     }
   }

@@ -11,16 +11,15 @@
 #include "midi_beat.h"
 #include "player_session.h"
 #include "song/song_model.h"
+#include "spelling.h"
 
 namespace kv1tool {
 namespace {
 
-constexpr int kQuarterTickFactor = 17474;  // a quarter note at tempo T: 17474 / T ticks
-constexpr int kLyricX = 100;               // where a lyric line starts
-constexpr int kSemitone[] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int kLyricX = 100;  // where a lyric line starts
 constexpr int kNoAlter = 99;
 
-int NaturalKey(int step) { return 12 * (step / 7 + 1) + kSemitone[step % 7]; }
+int KeyOf(int step, int alter) { return kv1::PitchIndexOf(step, alter) + kv1::kFirstPitchKey; }
 
 int FifthsOfKeyIndex(int key) { return key >= 8 ? key - 7 : -key; }
 
@@ -31,7 +30,7 @@ void SpellNear(WrittenItem& n, int shown_step) {
   int best_alter = 99;
   for (int step : {shown_step, shown_step - 1, shown_step + 1}) {
     if (step < 0) continue;
-    const int alter = n.key - NaturalKey(step);
+    const int alter = n.key - KeyOf(step, 0);
     if (std::abs(alter) <= 1 && std::abs(alter) < std::abs(best_alter)) {
       best_step = step;
       best_alter = alter;
@@ -39,9 +38,9 @@ void SpellNear(WrittenItem& n, int shown_step) {
   }
   if (best_alter == 99) {
     // Far off the staff's note: named in the plain sharps of the octave.
-    static const int kStepOf[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-    best_step = 7 * (n.key / 12 - 1) + kStepOf[n.key % 12];
-    best_alter = n.key - NaturalKey(best_step);
+    const Spelling plain = Spell(n.key, 0);
+    best_step = plain.step;
+    best_alter = plain.alter;
   }
   n.step = best_step;
   n.alter = best_alter;
@@ -121,10 +120,9 @@ std::string SyllableText(const std::string& syllable) {
 
 WrittenScore ReadWrittenScore(const std::filesystem::path& song,
                               const std::filesystem::path& fonts) {
-  WrittenScore score;
-  score.title = song.stem().string();
   std::vector<kv1::Record> elements;
   std::vector<std::string> lyrics(kv1::kLyricLines);
+  int song_tempo = 0;
   {
     SessionOptions options;
     options.song = song;
@@ -136,9 +134,17 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     for (int k = 0; k < kv1::kLyricLines; ++k) {
       lyrics[k].assign(LyricLines[k], strnlen(LyricLines[k], kv1::kLyricLineBytes));
     }
-    score.tempo = SongTempo;
+    song_tempo = SongTempo;
   }
-  const int tempo = BeatOfTempo(score.tempo).tempo;
+  return WrittenScoreOf(elements, lyrics, song_tempo, song.stem().string(), fonts);
+}
+
+WrittenScore WrittenScoreOf(const std::vector<kv1::Record>& elements,
+                            const std::vector<std::string>& lyrics, int song_tempo,
+                            const std::string& title, const std::filesystem::path& fonts) {
+  WrittenScore score;
+  score.title = title;
+  const int tempo = BeatOfTempo(song_tempo).tempo;
   score.tempo = tempo;
 
   // Staves in list order, each from its opening symbols on.
@@ -210,7 +216,7 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     n.glyph = r.glyph;
     n.ticks = r.ticks;
     n.value_units = kv1::WrittenValueOf(r.glyph);
-    n.stored_quarters = static_cast<double>(r.ticks) * tempo / kQuarterTickFactor;
+    n.stored_quarters = static_cast<double>(r.ticks) * tempo / kv1::kQuarterTickFactor;
     if (n.kind == WrittenItem::Kind::kNote) {
       n.stem_down = kv1::IsHighHead(r.glyph);
       const int head_y = n.stem_down ? r.y + 10 : r.y + 40;
@@ -228,8 +234,8 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
                                 : kv1::KeyAlter(fifths > 0 ? 7 + fifths : -fifths, step % 7);
       n.step = step;
       n.alter = in_effect;
-      n.key = r.pitch >= 1 && r.pitch <= kv1::kHighestPitch ? r.pitch + 31 : 0;
-      if (n.key != 0 && n.key != NaturalKey(step) + in_effect) {
+      n.key = r.pitch >= 1 && r.pitch <= kv1::kHighestPitch ? r.pitch + kv1::kFirstPitchKey : 0;
+      if (n.key != 0 && n.key != KeyOf(step, in_effect)) {
         n.misspelt = true;
         n.shown_step = step;
         n.shown_alter = in_effect;
@@ -276,9 +282,7 @@ WrittenScore ReadWrittenScore(const std::filesystem::path& song,
     int units = it->value_units;
     if (it->triplet != 0) units = units * 2 / 3;
     it->units = units;
-    const double expected = static_cast<double>(units) * kQuarterTickFactor /
-                            (kv1::kQuarterUnits * static_cast<double>(tempo));
-    if (units == 0 || std::fabs(it->ticks - std::floor(expected)) > 1) {
+    if (units == 0 || std::abs(it->ticks - kv1::TicksOfUnits(units, tempo)) > 1) {
       it->off_value = true;
       // A negative length is none: the player waits no time for it either.
       it->stored_quarters = std::max(0.0, it->stored_quarters);
@@ -343,13 +347,15 @@ Meter MeterOf(int u, bool compound) {
 
 std::vector<KeyPoint> KeyPointsOf(const WrittenScore& score) {
   std::vector<KeyPoint> keys;
+  const auto add = [&keys](std::size_t staff, std::size_t item, int fifths) {
+    if (keys.empty() || keys.back().fifths != fifths) keys.push_back({staff, item, fifths});
+  };
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
     const WrittenStaff& staff = score.staves[s];
     if (staff.items.empty()) continue;
-    keys.push_back({s, 0, staff.fifths});
+    add(s, 0, staff.fifths);
     for (std::size_t i = 0; i < staff.items.size(); ++i) {
-      if (staff.items[i].kind == WrittenItem::Kind::kKey)
-        keys.push_back({s, i, staff.items[i].fifths});
+      if (staff.items[i].kind == WrittenItem::Kind::kKey) add(s, i, staff.items[i].fifths);
     }
   }
   return keys;

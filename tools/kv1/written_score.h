@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kv1/record.h"
 #include "kv1/score_layout.h"
 
 namespace kv1tool {
@@ -70,9 +71,16 @@ struct WrittenScore {
 // Throws ConvertError when the song cannot be opened.
 WrittenScore ReadWrittenScore(const std::filesystem::path& song,
                               const std::filesystem::path& fonts);
+// The same of what a player that opened the song holds: the records of its
+// list between the head and the tail, its lyric lines (kv1::kLyricLines of
+// them) and the song's tempo.
+WrittenScore WrittenScoreOf(const std::vector<kv1::Record>& records,
+                            const std::vector<std::string>& lyric_lines, int song_tempo,
+                            const std::string& title, const std::filesystem::path& fonts);
 
-// The key signatures in order: each staff's opening one (at its first
-// item, none when it has no items) and each one within a staff.
+// The key signatures that change the key, in order, the first always:
+// each staff's opening one (at its first item, none when it has no items)
+// and each one within a staff.
 struct KeyPoint {
   std::size_t staff = 0;
   std::size_t item = 0;  // into that staff's items

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "peripherals/midi/midi_parser.h"
+
 namespace host {
 
 SmfEvent SmfChannelEvent(std::uint64_t tick, std::uint8_t status, std::uint8_t data1,
@@ -10,7 +12,7 @@ SmfEvent SmfChannelEvent(std::uint64_t tick, std::uint8_t status, std::uint8_t d
   e.tick = tick;
   e.status = status;
   e.data = {data1};
-  if ((status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0) e.data.push_back(data2);
+  if (peripherals::MidiDataBytes(status) == 2) e.data.push_back(data2);
   return e;
 }
 

@@ -19,6 +19,8 @@ inline constexpr std::uint8_t kSmfSysEx = 0xF0;
 inline constexpr std::uint8_t kSmfEscape = 0xF7;
 inline constexpr std::uint8_t kSmfMeta = 0xFF;
 inline constexpr std::uint8_t kSmfMetaText = 0x01;
+inline constexpr std::uint8_t kSmfMetaTrackName = 0x03;
+inline constexpr std::uint8_t kSmfMetaLyric = 0x05;
 inline constexpr std::uint8_t kSmfMetaEndOfTrack = 0x2F;
 inline constexpr std::uint8_t kSmfMetaTempo = 0x51;
 inline constexpr std::uint8_t kSmfMetaTimeSignature = 0x58;
@@ -81,6 +83,14 @@ struct SmfDivision {
     return in_frames() ? -static_cast<int>(static_cast<std::int8_t>(raw >> 8)) : 0;
   }
   int ticks_per_frame() const { return in_frames() ? raw & 0xFF : 0; }
+  // Why no file holds it, the first reason of these.
+  enum class Fault { kNone, kNoTicks, kFrameRate, kNoFrameTicks };
+  Fault fault() const {
+    if (!in_frames()) return ticks_per_quarter() == 0 ? Fault::kNoTicks : Fault::kNone;
+    const int fps = frames_per_second();
+    if (fps != 24 && fps != 25 && fps != 29 && fps != 30) return Fault::kFrameRate;
+    return ticks_per_frame() == 0 ? Fault::kNoFrameTicks : Fault::kNone;
+  }
   bool operator==(const SmfDivision&) const = default;
 };
 

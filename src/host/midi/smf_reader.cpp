@@ -83,15 +83,20 @@ class TrackReader {
     throw SmfRefusal(at, what + " runs past the end of its track");
   }
 
-  std::uint32_t var_len(std::size_t start, const std::string& what) {
+  // lead and what name the number, joined only to refuse it: it is read for
+  // every event.
+  std::uint32_t var_len(std::size_t start, const char* what, const char* lead = "") {
     std::uint32_t value = 0;
     for (int i = 0; i < kMaxVarLenBytes; ++i) {
-      if (at_ == end_) past_end(start, what);
+      if (at_ == end_) past_end(start, std::string(lead) + what);
       const std::uint8_t b = bytes_[at_++];
       value = value << 7 | (b & 0x7F);
       if ((b & 0x80) == 0) return value;
     }
-    throw SmfRefusal(start, what + " of more than four bytes");
+    std::string why(lead);
+    why += what;
+    why += " of more than four bytes";
+    throw SmfRefusal(start, why);
   }
 
   std::size_t left() const { return end_ - at_; }
@@ -128,7 +133,7 @@ class TrackReader {
       track.events.push_back(std::move(e));
       return false;
     }
-    std::string what;
+    const char* what = nullptr;
     if (e.status == kSmfMeta) {
       if (at_ == end_) past_end(start, "a meta event");
       e.type = bytes_[at_];
@@ -143,9 +148,13 @@ class TrackReader {
       throw SmfRefusal(start, Hex(e.status) + " begins no event a MIDI file holds");
     }
     const std::size_t length_at = at_;
-    const std::uint32_t length = var_len(length_at, "the length of " + what);
+    const std::uint32_t length = var_len(length_at, what, "the length of ");
     if (left() < length) {
-      past_end(start, what + " of " + std::to_string(length) + " bytes");
+      std::string why(what);
+      why += " of ";
+      why += std::to_string(length);
+      why += " bytes";
+      past_end(start, why);
     }
     if (e.is_meta(kSmfMetaEndOfTrack)) {
       at_ += length;
@@ -170,16 +179,17 @@ class TrackReader {
 
 SmfDivision ReadDivision(std::span<const std::uint8_t> bytes, std::size_t at) {
   const SmfDivision d{static_cast<std::uint16_t>(Big(bytes, at, 2))};
-  if (!d.in_frames()) {
-    if (d.ticks_per_quarter() == 0) throw SmfRefusal(at, "a division of 0 ticks a quarter note");
-    return d;
+  switch (d.fault()) {
+    case SmfDivision::Fault::kNone:
+      break;
+    case SmfDivision::Fault::kNoTicks:
+      throw SmfRefusal(at, "a division of 0 ticks a quarter note");
+    case SmfDivision::Fault::kFrameRate:
+      throw SmfRefusal(at, "SMPTE time of " + std::to_string(d.frames_per_second()) +
+                               " frames a second, not 24, 25, 29 or 30");
+    case SmfDivision::Fault::kNoFrameTicks:
+      throw SmfRefusal(at + 1, "SMPTE time of 0 ticks a frame");
   }
-  const int fps = d.frames_per_second();
-  if (fps != 24 && fps != 25 && fps != 29 && fps != 30) {
-    throw SmfRefusal(
-        at, "SMPTE time of " + std::to_string(fps) + " frames a second, not 24, 25, 29 or 30");
-  }
-  if (d.ticks_per_frame() == 0) throw SmfRefusal(at + 1, "SMPTE time of 0 ticks a frame");
   return d;
 }
 

@@ -17,14 +17,19 @@ void Check(bool ok, const std::string& what) {
 }
 
 void CheckDivision(SmfDivision d) {
-  if (!d.in_frames()) {
-    Check(d.ticks_per_quarter() > 0, "a division of 0 ticks a quarter note");
-    return;
+  switch (d.fault()) {
+    case SmfDivision::Fault::kNone:
+      return;
+    case SmfDivision::Fault::kNoTicks:
+      Check(false, "a division of 0 ticks a quarter note");
+      return;
+    case SmfDivision::Fault::kFrameRate:
+      Check(false, "SMPTE time of " + std::to_string(d.frames_per_second()) + " frames a second");
+      return;
+    case SmfDivision::Fault::kNoFrameTicks:
+      Check(false, "SMPTE time of 0 ticks a frame");
+      return;
   }
-  const int fps = d.frames_per_second();
-  Check(fps == 24 || fps == 25 || fps == 29 || fps == 30,
-        "SMPTE time of " + std::to_string(fps) + " frames a second");
-  Check(d.ticks_per_frame() > 0, "SMPTE time of 0 ticks a frame");
 }
 
 void CheckEvent(const SmfEvent& e) {

@@ -47,6 +47,24 @@ bool EncodePng(std::FILE* file, const IndexedImage& image, const png_color* pale
   return true;
 }
 
+// libpng's errors come back here by longjmp: nothing of this frame changes
+// after the setjmp.
+bool WriteRgbRows(png_structp png, png_infop info, std::FILE* out, int width, int height,
+                  const std::vector<std::uint8_t>& bytes, bool alpha) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_init_io(png, out);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, bytes.data() + static_cast<std::size_t>(y) * row_bytes);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
 enum class DecodeResult { kOk, kBroken, kNotPalette, kTooLarge };
 
 // As EncodePng: only the caller's image outlives a longjmp.
@@ -150,6 +168,17 @@ bool WriteIndexedPng(const std::filesystem::path& path, const IndexedImage& imag
   const bool closed = std::fclose(file.release()) == 0;
   if (!encoded || !closed) return Fail(path, "cannot write PNG");
   return true;
+}
+
+bool WriteRgbPng(const std::filesystem::path& path, int width, int height,
+                 const std::vector<std::uint8_t>& bytes, bool alpha) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  const bool written = info != nullptr && WriteRgbRows(png, info, out, width, height, bytes, alpha);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(out) == 0 && written;
 }
 
 std::optional<IndexedImage> ReadIndexedPng(const std::filesystem::path& path) {

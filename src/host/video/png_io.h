@@ -25,6 +25,11 @@ IndexedImage CaptureScreen(const pc::VgaSurface& surface);
 // failures on stderr and returns false.
 bool WriteIndexedPng(const std::filesystem::path& path, const IndexedImage& image);
 
+// Writes an 8-bit RGB PNG, or RGBA with alpha: bytes holds its rows top
+// down, 3 or 4 bytes a pixel. False when it cannot; nothing on stderr.
+bool WriteRgbPng(const std::filesystem::path& path, int width, int height,
+                 const std::vector<std::uint8_t>& bytes, bool alpha);
+
 // Reads a palette PNG (any bit depth); nullopt (with a line on stderr) when the
 // file is missing, broken or not a palette image.
 std::optional<IndexedImage> ReadIndexedPng(const std::filesystem::path& path);
